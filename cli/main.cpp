@@ -1,0 +1,229 @@
+// quorvane-cli: runs the window's search from the command line and writes the CSV export.
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "searchrun/collect_files.hpp"
+#include "searchrun/keywords.hpp"
+#include "searchrun/search_worker.hpp"
+#include "search/diagnostics.hpp"
+#include "search/text_rules.hpp"
+#include "store/atomic_file.hpp"
+#include "ui/csv_writer.hpp"
+
+namespace {
+
+using namespace quorvane;
+
+constexpr int EXIT_ROWS = 0;
+constexpr int EXIT_NO_ROWS = 1;
+constexpr int EXIT_BAD_INPUT = 2;
+constexpr int EXIT_OUTPUT_FAILED = 3;
+constexpr int EXIT_INTERRUPTED = 130;
+
+constexpr const char* USAGE =
+    "usage: quorvane-cli -k|--keyword TEXT [-m|--mode AND|OR] [-o|--output FILE] [-q|--quiet]\n"
+    "                    FOLDER [FOLDER...]\n"
+    "\n"
+    "Searches every PDF, DOCX, XLSX, PPTX, CSV, TXT, MD, HTML, HTM and XML file under the\n"
+    "folders for the keywords and writes the hits as CSV, one row per place of a hit.\n"
+    "\n"
+    "  -k, --keyword TEXT  keywords separated by whitespace (several are combined by --mode)\n"
+    "  -m, --mode MODE     AND (every keyword in the file, the default) or OR (any keyword)\n"
+    "  -o, --output FILE   write the CSV to FILE (replaced whole at the end) instead of stdout\n"
+    "  -q, --quiet         no progress line on standard error\n"
+    "  -h, --help          show this help\n"
+    "\n"
+    "The CSV is UTF-8 with every field quoted and CR LF row ends: the keyword text and the\n"
+    "time, the headings, then No, file name, location, count at the location, count in the\n"
+    "file, snippet and path. The last line on standard error is the final status.\n"
+    "\n"
+    "Exit status: 0 rows were written; 1 no rows (or no target file); 2 bad input;\n"
+    "3 the output could not be written; 130 interrupted by Ctrl-C (rows so far are written).\n";
+
+struct Options {
+    std::string keyword_text;
+    std::string mode = "AND";
+    std::optional<std::string> output;
+    bool quiet = false;
+    std::vector<std::string> folders;
+};
+
+int missing_value(const std::string& option) {
+    std::fprintf(stderr, "quorvane-cli: %s needs a value\n%s", option.c_str(), USAGE);
+    return EXIT_BAD_INPUT;
+}
+
+// Parses the arguments; returns the exit status to end with when they are not a run.
+std::optional<int> parse_arguments(int argc, char** argv, Options& options) {
+    bool options_ended = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto value = [&](const std::string& name) -> std::optional<std::string> {
+            const std::string long_prefix = "--" + name + "=";
+            if (arg.rfind(long_prefix, 0) == 0) return arg.substr(long_prefix.size());
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string(argv[++i]);
+        };
+        if (options_ended || arg.empty() || arg[0] != '-' || arg == "-") {
+            options.folders.push_back(arg);
+        } else if (arg == "--") {
+            options_ended = true;
+        } else if (arg == "-h" || arg == "--help") {
+            std::fputs(USAGE, stdout);
+            return EXIT_ROWS;
+        } else if (arg == "-q" || arg == "--quiet") {
+            options.quiet = true;
+        } else if (arg == "-k" || arg == "--keyword" || arg.rfind("--keyword=", 0) == 0) {
+            const auto v = value("keyword");
+            if (!v) return missing_value(arg);
+            options.keyword_text = *v;
+        } else if (arg == "-m" || arg == "--mode" || arg.rfind("--mode=", 0) == 0) {
+            const auto v = value("mode");
+            if (!v) return missing_value(arg);
+            options.mode = v->empty() ? "AND" : *v;
+        } else if (arg == "-o" || arg == "--output" || arg.rfind("--output=", 0) == 0) {
+            const auto v = value("output");
+            if (!v) return missing_value(arg);
+            options.output = *v;
+        } else {
+            std::fprintf(stderr, "quorvane-cli: unknown option %s\n%s", arg.c_str(), USAGE);
+            return EXIT_BAD_INPUT;
+        }
+    }
+    return std::nullopt;
+}
+
+// Where the CSV goes: standard output, or a file replaced whole at the end of the run.
+class CsvSink {
+public:
+    explicit CsvSink(const std::optional<std::string>& path) {
+        if (path) file_.emplace(*path);
+    }
+    void write(const std::string& bytes) {
+        if (file_) {
+            file_->write(bytes);
+        } else if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+            throw std::runtime_error("cannot write to standard output");
+        }
+    }
+    void finish() {
+        if (file_) file_->commit();
+    }
+
+private:
+    std::optional<AtomicFileWriter> file_;
+};
+
+void print_line(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+
+std::string final_status(const DoneMessage& done) {
+    const std::string counts = std::to_string(done.total_files) + " ファイル中 " + std::to_string(done.matched_files) +
+                               " ファイルにヒット";
+    return done.cancelled ? "検索中止: " + counts + "（中断時点）" : "検索完了: " + counts;
+}
+
+int run(const Options& options, const sigset_t& interrupt_signals) {
+    const std::string keyword_text(trim_whitespace(replace_invalid_utf8(options.keyword_text)));
+    if (keyword_text.empty()) {
+        print_line("検索キーワードを入力してください。");
+        return EXIT_BAD_INPUT;
+    }
+    std::vector<std::string> folders;
+    for (const std::string& folder : options.folders) {
+        const std::string trimmed(trim_whitespace(folder));
+        if (!trimmed.empty()) folders.push_back(trimmed);
+    }
+    if (folders.empty()) {
+        print_line("少なくとも1つの検索対象フォルダを指定してください。");
+        return EXIT_BAD_INPUT;
+    }
+
+    SearchJob job{split_keywords(keyword_text), options.mode, collect_files(folders)};
+    if (job.file_list.empty()) {
+        print_line("対象ファイルが見つかりませんでした。");
+        return EXIT_NO_ROWS;
+    }
+
+    const bool show_progress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
+    std::optional<CsvSink> sink;
+    try {
+        sink.emplace(options.output);
+        sink->write(csv_header_rows(keyword_text, format_timestamp(std::chrono::system_clock::now())));
+    } catch (const std::exception& e) {
+        print_diagnostic("write CSV", options.output.value_or("standard output"), e.what());
+        return EXIT_OUTPUT_FAILED;
+    }
+
+    std::atomic<bool> cancel{false};
+    MessageQueue queue;
+    std::thread worker([&] { run_search_worker(job, cancel, queue); });
+
+    std::int64_t rows = 0;
+    bool output_failed = false;
+    bool interrupted = false;
+    std::optional<DoneMessage> done;
+    while (!done) {
+        const timespec no_wait{0, 0};
+        if (sigtimedwait(&interrupt_signals, nullptr, &no_wait) > 0) {
+            interrupted = true;
+            cancel.store(true);
+        }
+        for (WorkerMessage& message : queue.wait_take_all(std::chrono::milliseconds(100))) {
+            if (auto* row = std::get_if<RowMessage>(&message)) {
+                if (output_failed) continue;
+                try {
+                    sink->write(csv_result_row(row->row));
+                    ++rows;
+                } catch (const std::exception& e) {
+                    print_diagnostic("write CSV", options.output.value_or("standard output"), e.what());
+                    output_failed = true;
+                    cancel.store(true);
+                }
+            } else if (auto* status = std::get_if<StatusMessage>(&message)) {
+                if (show_progress) std::fprintf(stderr, "\r%s\x1b[K", status->text.c_str());
+            } else {
+                done = std::get<DoneMessage>(message);
+            }
+        }
+    }
+    worker.join();
+    if (!output_failed) {
+        try {
+            sink->finish();
+        } catch (const std::exception& e) {
+            print_diagnostic("write CSV", options.output.value_or("standard output"), e.what());
+            output_failed = true;
+        }
+    }
+    if (show_progress) std::fputs("\r\x1b[K", stderr);
+    print_line(final_status(*done));
+    if (output_failed) return EXIT_OUTPUT_FAILED;
+    if (interrupted) return EXIT_INTERRUPTED;
+    return rows > 0 ? EXIT_ROWS : EXIT_NO_ROWS;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Ctrl-C is taken as a cancel request: blocked here (and so in the worker), and picked up
+    // by the reporting loop, which cancels the run as the window's cancel button does.
+    sigset_t interrupt_signals;
+    sigemptyset(&interrupt_signals);
+    sigaddset(&interrupt_signals, SIGINT);
+    sigaddset(&interrupt_signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &interrupt_signals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    Options options;
+    if (const auto exit_status = parse_arguments(argc, argv, options)) return *exit_status;
+    return run(options, interrupt_signals);
+}

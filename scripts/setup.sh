@@ -1,0 +1,36 @@
+# Shared by ./run and ./test: installs the Debian packages the build needs, then builds.
+
+# Every Debian package that building, running and testing need.
+QUORVANE_PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  libgtest-dev libgmock-dev
+  qt6-base-dev libgl-dev fonts-noto-cjk
+  libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libjpeg-dev zlib1g-dev
+  libfreetype-dev libharfbuzz-dev libbrotli-dev libpng-dev mupdf-tools
+  libzip-dev libpugixml-dev nlohmann-json3-dev
+)
+
+ensure_packages() {
+  local missing=()
+  local pkg
+  for pkg in "${QUORVANE_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}" >&2
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update >&2
+  "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}" >&2
+}
+
+# configure_and_build SOURCE BUILD [CMAKE-OPTIONS...]
+configure_and_build() {
+  local source=$1 dir=$2
+  shift 2
+  if [ ! -f "$dir/build.ninja" ]; then
+    cmake -S "$source" -B "$dir" -G Ninja "$@"
+  fi
+  cmake --build "$dir" -j"$(nproc)"
+}

@@ -1,0 +1,69 @@
+// A file's searchable text, extracted once and matched against any number of keywords.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "search/match_types.hpp"
+
+namespace quorvane {
+
+// What a reader extracts from one file, independent of any keyword.
+//
+// Two shapes exist:
+//  - lines: the whole decoded text of a plain-text file, searched line by line with the
+//    location "行{n}"; line numbers and snippets are computed only where a line has hits;
+//  - units: an ordered list of places (a page, a paragraph, a cell, a shape...), each with its
+//    location label, the text that is counted and gives the snippet, and any further texts
+//    that only add to the same place's count (a PDF page's annotations).
+//
+// All text is stored in one buffer; every text added is made valid UTF-8 on the way in
+// (ill-formed sequences become U+FFFD), so byte-wise matching equals code-point matching.
+class ExtractedText {
+public:
+    // A plain-text file's decoded text. The text must be valid UTF-8.
+    static ExtractedText from_lines(std::string text);
+
+    // Appends a place with its counted text. An empty text is kept (it may still get
+    // count-only texts), but on its own it never matches.
+    void add_unit(std::string_view location, std::string_view text);
+
+    // Adds a text to the last place that only adds to its count and never gives a snippet.
+    // Does nothing when no place was added yet or `text` is empty.
+    void add_count_only(std::string_view text);
+
+    bool is_lines() const { return is_lines_; }
+    std::size_t unit_count() const { return units_.size(); }
+    std::string_view unit_location(std::size_t i) const;
+    std::string_view unit_text(std::size_t i) const;
+    std::string_view lines_text() const { return buffer_; }
+
+    // The records and total for one keyword, by the counting and snippet rules.
+    FileMatches match(std::string_view keyword) const;
+
+private:
+    struct Span {
+        std::uint64_t offset = 0;
+        std::uint64_t length = 0;
+    };
+    struct Unit {
+        Span location;
+        Span text;
+        std::uint32_t first_extra = 0;
+        std::uint32_t extra_count = 0;
+    };
+
+    Span append(std::string_view text);
+    std::string_view view(Span span) const { return std::string_view(buffer_).substr(span.offset, span.length); }
+    FileMatches match_lines(std::string_view keyword) const;
+    FileMatches match_units(std::string_view keyword) const;
+
+    bool is_lines_ = false;
+    std::string buffer_;
+    std::vector<Unit> units_;
+    std::vector<Span> extras_;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,69 @@
+// Opening regular files only, and reading them whole.
+#include "search/file_access.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+namespace quorvane {
+
+FileDescriptor::~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.release();
+    }
+    return *this;
+}
+
+namespace {
+
+[[noreturn]] void throw_errno(const char* what, int err) {
+    throw std::runtime_error(std::string(what) + ": " + std::strerror(err));
+}
+
+}  // namespace
+
+FileDescriptor open_regular_file(const std::string& path) {
+    struct stat before {};
+    if (::stat(path.c_str(), &before) != 0) throw_errno("cannot open", errno);
+    if (!S_ISREG(before.st_mode)) throw std::runtime_error("not a regular file");
+    // O_NONBLOCK: should the path have been swapped for a FIFO since the test above, the
+    // open still returns at once, and the second test below refuses it.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd.get() < 0) throw_errno("cannot open", errno);
+    struct stat after {};
+    if (::fstat(fd.get(), &after) != 0) throw_errno("cannot stat", errno);
+    if (!S_ISREG(after.st_mode)) throw std::runtime_error("not a regular file");
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
+}
+
+std::string read_regular_file(const std::string& path) {
+    const FileDescriptor fd = open_regular_file(path);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) throw_errno("cannot stat", errno);
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char chunk[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw_errno("cannot read", errno);
+        }
+        if (n == 0) break;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
+}  // namespace quorvane

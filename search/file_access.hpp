@@ -1,0 +1,39 @@
+// Opening and reading documents: only regular files are ever opened for reading.
+#pragma once
+
+#include <string>
+
+namespace quorvane {
+
+// An open file descriptor, closed when the owner goes away.
+class FileDescriptor {
+public:
+    FileDescriptor() = default;
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor();
+    FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+    int get() const { return fd_; }
+    // Gives up ownership and returns the descriptor.
+    int release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+// Opens `path` for reading when it is (or links to) a regular file. A FIFO, socket or device
+// is refused without being opened for reading, so it can never block the caller. Throws
+// std::runtime_error with the cause on any failure.
+FileDescriptor open_regular_file(const std::string& path);
+
+// Reads the whole regular file at `path`. Throws std::runtime_error with the cause on failure.
+std::string read_regular_file(const std::string& path);
+
+}  // namespace quorvane

@@ -1,0 +1,8 @@
+// The PPTX reader (not yet built: gives no text).
+#include "search/reader.hpp"
+
+namespace quorvane {
+
+ExtractedText extract_pptx(const std::string& /*path*/) { return {}; }
+
+}  // namespace quorvane

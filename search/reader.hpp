@@ -1,0 +1,79 @@
+// The reader interface: one reader per format turns a file into its text once, and the
+// search functions match that text against one keyword.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "search/extracted_text.hpp"
+#include "search/match_types.hpp"
+
+namespace quorvane {
+
+class MupdfContext;
+
+// True when presentation support is built in; settled at build time.
+#ifdef QUORVANE_HAS_PPTX
+inline constexpr bool HAS_PPTX = true;
+#else
+inline constexpr bool HAS_PPTX = false;
+#endif
+
+// The extensions that the file collection keeps, lower case with their dot.
+const std::set<std::string>& target_exts();
+
+// The extension of a path's last component: from the name's last dot, lower-cased; empty
+// when the name has no dot or only dots before its last dot.
+std::string file_extension(std::string_view path);
+
+// State that readers keep per thread (MuPDF needs one context per thread). A context is
+// used by one thread at a time; each worker thread owns its own.
+class ReaderContext {
+public:
+    ReaderContext();
+    ~ReaderContext();
+    ReaderContext(const ReaderContext&) = delete;
+    ReaderContext& operator=(const ReaderContext&) = delete;
+
+    // The thread's MuPDF context, created at first use. Throws ReaderFailure when MuPDF
+    // cannot create one.
+    MupdfContext& mupdf();
+
+private:
+    std::unique_ptr<MupdfContext> mupdf_;
+};
+
+// A failure that leaves a reader instead of being handled inside it (a PDF page that fails
+// to load or to yield its text). The caller prints it as a diagnostic and takes the file as
+// having no hits for the keyword.
+class ReaderFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Extraction, one function per format. Each handles its own failures as its format's rules
+// say (a diagnostic where they ask for one, and the places gathered before the failure);
+// only extract_pdf lets a ReaderFailure out.
+ExtractedText extract_text_based(const std::string& path);
+ExtractedText extract_pdf(const std::string& path, ReaderContext& context);
+ExtractedText extract_docx(const std::string& path);
+ExtractedText extract_xlsx(const std::string& path);
+ExtractedText extract_pptx(const std::string& path);
+
+// Hands the file to the reader of its extension; a file without a reader gives an empty text.
+// Throws ReaderFailure as extract_pdf does.
+ExtractedText extract_file(const std::string& path, ReaderContext& context);
+
+// One file and one keyword: the records and the total. search_in_file and search_in_pdf
+// throw ReaderFailure as extract_pdf does; the others never throw.
+FileMatches search_in_file(const std::string& path, std::string_view keyword);
+FileMatches search_in_text_based(const std::string& path, std::string_view keyword);
+FileMatches search_in_pdf(const std::string& path, std::string_view keyword);
+FileMatches search_in_docx(const std::string& path, std::string_view keyword);
+FileMatches search_in_xlsx(const std::string& path, std::string_view keyword);
+FileMatches search_in_pptx(const std::string& path, std::string_view keyword);
+
+}  // namespace quorvane

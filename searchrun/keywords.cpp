@@ -1,0 +1,64 @@
+// Splitting the keyword text and combining several keywords' results by the search mode.
+#include "searchrun/keywords.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <unordered_map>
+
+#include "search/diagnostics.hpp"
+#include "search/text_rules.hpp"
+
+namespace quorvane {
+
+std::vector<std::string> split_keywords(std::string_view keyword_text) {
+    return split_at_whitespace(keyword_text);
+}
+
+FileMatches combine_keyword_results(const std::vector<std::pair<std::string, FileMatches>>& per_keyword_results,
+                                    std::string_view mode) {
+    const bool and_mode = mode == "AND";
+    const auto has_hits = [](const auto& entry) { return entry.second.total > 0; };
+    const bool matches = and_mode ? std::all_of(per_keyword_results.begin(), per_keyword_results.end(), has_hits)
+                                  : std::any_of(per_keyword_results.begin(), per_keyword_results.end(), has_hits);
+    if (!matches || per_keyword_results.empty()) return {};
+
+    FileMatches combined;
+    std::unordered_map<std::string, std::size_t> index_of_location;
+    for (const auto& [keyword, matches_of_keyword] : per_keyword_results) {
+        combined.total += matches_of_keyword.total;
+        for (const MatchRecord& record : matches_of_keyword.records) {
+            const auto [it, inserted] = index_of_location.try_emplace(record.location, combined.records.size());
+            if (inserted) combined.records.push_back(MatchRecord{record.location, 0, record.preview});
+            combined.records[it->second].count += record.count;
+        }
+    }
+    return combined;
+}
+
+FileMatches search_file_for_keywords(const std::string& path, const std::vector<std::string>& keywords,
+                                     std::string_view mode, ReaderContext& context) {
+    if (keywords.empty()) return {};
+    ExtractedText text;
+    try {
+        text = extract_file(path, context);
+    } catch (const std::exception& e) {
+        print_diagnostic("search", path, e.what());
+        return {};
+    } catch (...) {
+        print_diagnostic("search", path, "unknown failure");
+        return {};
+    }
+    if (keywords.size() == 1) return text.match(keywords.front());
+
+    // A repeated keyword is searched again and replaces its earlier result in place; the text
+    // is the same, so its result is too, and each distinct keyword is matched once.
+    std::vector<std::pair<std::string, FileMatches>> per_keyword_results;
+    for (const std::string& keyword : keywords) {
+        const bool seen = std::any_of(per_keyword_results.begin(), per_keyword_results.end(),
+                                      [&](const auto& entry) { return entry.first == keyword; });
+        if (!seen) per_keyword_results.emplace_back(keyword, text.match(keyword));
+    }
+    return combine_keyword_results(per_keyword_results, mode);
+}
+
+}  // namespace quorvane

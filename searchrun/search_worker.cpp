@@ -1,0 +1,46 @@
+// The search run's worker loop.
+#include "searchrun/search_worker.hpp"
+
+#include "searchrun/keywords.hpp"
+#include "search/reader.hpp"
+
+namespace quorvane {
+
+std::string progress_text(std::int64_t idx, std::int64_t total_files) {
+    return "検索中... " + std::to_string(idx) + "/" + std::to_string(total_files) + " ファイル";
+}
+
+namespace {
+
+std::string last_component(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, MessageQueue& queue) {
+    const auto total_files = static_cast<std::int64_t>(job.file_list.size());
+    std::int64_t matched_files = 0;
+    std::int64_t next_row = 1;
+    ReaderContext context;
+
+    std::int64_t idx = 0;
+    for (const std::string& path : job.file_list) {
+        ++idx;
+        if (cancel.load()) break;
+        const FileMatches matches = search_file_for_keywords(path, job.keywords, job.mode, context);
+        if (matches.total > 0) {
+            ++matched_files;
+            const std::string filename = last_component(path);
+            for (const MatchRecord& record : matches.records) {
+                queue.push(RowMessage{ResultRow{next_row++, filename, record.location, record.count, matches.total,
+                                                record.preview, path}});
+            }
+        }
+        queue.push(StatusMessage{progress_text(idx, total_files)});
+    }
+    queue.push(DoneMessage{total_files, matched_files, cancel.load()});
+}
+
+}  // namespace quorvane

@@ -1,0 +1,83 @@
+// The CSV export writer, shared by the window and the command-line tool.
+#include "ui/csv_writer.hpp"
+
+#include <ctime>
+
+#include "store/atomic_file.hpp"
+
+namespace quorvane {
+
+namespace {
+
+void append_field(std::string& out, std::string_view field) {
+    out += '"';
+    for (const char c : field) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+}  // namespace
+
+std::string format_timestamp(std::chrono::system_clock::time_point when) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+std::string csv_header_rows(std::string_view keyword_text, std::string_view timestamp) {
+    std::string out;
+    append_field(out, "検索キーワード：" + std::string(keyword_text));
+    out += ',';
+    append_field(out, "出力日時：" + std::string(timestamp));
+    out += "\r\n";
+    const char* const headings[] = {"No", "ファイル名", "該当位置", "位置内の個数", "ファイル内の個数", "プレビュー", "ファイルパス"};
+    bool first = true;
+    for (const char* heading : headings) {
+        if (!first) out += ',';
+        append_field(out, heading);
+        first = false;
+    }
+    out += "\r\n";
+    return out;
+}
+
+std::string csv_result_row(const ResultRow& row) {
+    std::string out;
+    append_field(out, std::to_string(row.no));
+    out += ',';
+    append_field(out, row.filename);
+    out += ',';
+    append_field(out, row.location);
+    out += ',';
+    append_field(out, std::to_string(row.count_unit));
+    out += ',';
+    append_field(out, std::to_string(row.count_file));
+    out += ',';
+    append_field(out, row.preview);
+    out += ',';
+    append_field(out, row.path);
+    out += "\r\n";
+    return out;
+}
+
+void write_results_csv(const std::string& path, std::string_view keyword_text, std::string_view timestamp,
+                       const std::vector<ResultRow>& rows) {
+    AtomicFileWriter writer(path);
+    std::string chunk = csv_header_rows(keyword_text, timestamp);
+    for (const ResultRow& row : rows) {
+        chunk += csv_result_row(row);
+        if (chunk.size() > (1u << 20)) {
+            writer.write(chunk);
+            chunk.clear();
+        }
+    }
+    writer.write(chunk);
+    writer.commit();
+}
+
+}  // namespace quorvane

@@ -1,0 +1,27 @@
+// The CSV export format: UTF-8 without byte-order mark, every field quoted, CR LF row ends.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "searchrun/result_row.hpp"
+
+namespace quorvane {
+
+// The local date and time as "YYYY-MM-DD HH:MM:SS".
+std::string format_timestamp(std::chrono::system_clock::time_point when);
+
+// Rows 1 and 2: the keyword text with the export time, then the seven headings.
+std::string csv_header_rows(std::string_view keyword_text, std::string_view timestamp);
+
+// One result row: seven quoted fields and CR LF.
+std::string csv_result_row(const ResultRow& row);
+
+// Writes the whole export to `path` atomically (the previous file stays whole on failure).
+// Throws std::runtime_error whose message is the cause.
+void write_results_csv(const std::string& path, std::string_view keyword_text, std::string_view timestamp,
+                       const std::vector<ResultRow>& rows);
+
+}  // namespace quorvane
