@@ -1,0 +1,116 @@
+// The pugixml wrapper: the only place that parses XML, and small helpers over its trees.
+#include "search/ooxml/xml_part.hpp"
+
+#include <stdexcept>
+#include <vector>
+
+#include "search/text_rules.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// Depth of the deepest element, found without recursion.
+int deepest_nesting(const pugi::xml_node& root) {
+    int deepest = 0;
+    std::vector<std::pair<pugi::xml_node, int>> pending{{root, 0}};
+    while (!pending.empty()) {
+        const auto [node, depth] = pending.back();
+        pending.pop_back();
+        if (depth > deepest) deepest = depth;
+        if (deepest > MAX_XML_DEPTH) break;
+        for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+            if (child.type() == pugi::node_element) pending.emplace_back(child, depth + 1);
+    }
+    return deepest;
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
+pugi::xml_document parse_xml_part(std::string_view bytes, std::string_view part_name) {
+    pugi::xml_document document;
+    // parse_default leaves DOCTYPE unprocessed and decodes only predefined entities and
+    // character references; a custom entity such as "&lol9;" stays as literal text.
+    const pugi::xml_parse_result result =
+        document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_auto);
+    if (!result)
+        throw std::runtime_error(std::string(part_name) + ": XML error at offset " + std::to_string(result.offset) + ": " +
+                                 result.description());
+    if (deepest_nesting(document) > MAX_XML_DEPTH)
+        throw std::runtime_error(std::string(part_name) + ": elements nested deeper than " +
+                                 std::to_string(MAX_XML_DEPTH));
+    return document;
+}
+
+std::string_view local_name(const pugi::xml_node& node) {
+    const std::string_view name = node.name();
+    const std::size_t colon = name.find(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+pugi::xml_node child_named(const pugi::xml_node& node, std::string_view local) {
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling())
+        if (child.type() == pugi::node_element && local_name(child) == local) return child;
+    return {};
+}
+
+std::string_view attribute_value(const pugi::xml_node& node, std::string_view local) {
+    for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+        const std::string_view name = attribute.name();
+        const std::size_t colon = name.find(':');
+        const std::string_view bare = colon == std::string_view::npos ? name : name.substr(colon + 1);
+        if (bare == local) return attribute.value();
+    }
+    return {};
+}
+
+std::string decode_office_escapes(std::string_view text) {
+    if (text.find("_x") == std::string_view::npos) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (text[pos] == '_' && pos + 7 <= text.size() && text[pos + 1] == 'x' && text[pos + 6] == '_') {
+            int value = 0;
+            bool hex = true;
+            for (std::size_t i = pos + 2; i < pos + 6; ++i) {
+                const int digit = hex_value(text[i]);
+                if (digit < 0) {
+                    hex = false;
+                    break;
+                }
+                value = value * 16 + digit;
+            }
+            // Surrogate halves cannot stand alone in UTF-8; such an escape is kept as written.
+            if (hex && !(value >= 0xD800 && value <= 0xDFFF)) {
+                append_utf8(out, static_cast<char32_t>(value));
+                pos += 7;
+                continue;
+            }
+        }
+        out += text[pos++];
+    }
+    return out;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,34 @@
+// Parsing the XML parts of Office Open XML packages with pugixml, with bounded nesting.
+#pragma once
+
+#include <pugixml.hpp>
+
+#include <string>
+#include <string_view>
+
+namespace quorvane {
+
+// The deepest element nesting a part may have. Real documents stay far below it; the cap
+// lets the readers walk trees recursively without any risk to the stack.
+inline constexpr int MAX_XML_DEPTH = 1000;
+
+// Parses an XML part's bytes (UTF-8 or UTF-16 as declared). No DTD is processed and no
+// external or custom entity is ever loaded or expanded: only the five predefined entities and
+// character references are decoded. Throws std::runtime_error naming `part_name` and the
+// cause when the part is not well-formed or nests deeper than MAX_XML_DEPTH.
+pugi::xml_document parse_xml_part(std::string_view bytes, std::string_view part_name);
+
+// The element's name without its namespace prefix ("w:p" gives "p").
+std::string_view local_name(const pugi::xml_node& node);
+
+// The first child element with the given local name, or an empty node.
+pugi::xml_node child_named(const pugi::xml_node& node, std::string_view local);
+
+// The value of the attribute with the given local name (any prefix), or "" when absent.
+std::string_view attribute_value(const pugi::xml_node& node, std::string_view local);
+
+// Decodes the "_xHHHH_" escapes that Office writes for characters XML cannot hold
+// ("_x000D_" gives CR; "_x005F_" escapes the underscore of a literal "_xHHHH_").
+std::string decode_office_escapes(std::string_view text);
+
+}  // namespace quorvane

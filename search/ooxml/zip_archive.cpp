@@ -1,0 +1,107 @@
+// The libzip wrapper: the only place that calls libzip.
+#include "search/ooxml/zip_archive.hpp"
+
+#include <zip.h>
+
+#include <stdexcept>
+
+#include "search/file_access.hpp"
+
+namespace quorvane {
+
+namespace {
+
+std::string fold_ascii_case(std::string_view text) {
+    std::string folded(text);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+
+std::string zip_error_text(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+struct EntryCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+}  // namespace
+
+void ZipArchive::Closer::operator()(zip* archive) const { zip_discard(archive); }
+
+ZipArchive::ZipArchive(const std::string& path) : path_(path) {
+    FileDescriptor fd = open_regular_file(path);
+    int error = 0;
+    // zip_fdopen takes over the descriptor when it succeeds.
+    zip* archive = zip_fdopen(fd.get(), 0, &error);
+    if (archive == nullptr) throw std::runtime_error("not a ZIP archive: " + zip_error_text(error));
+    fd.release();
+    archive_.reset(archive);
+
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count < 0) throw std::runtime_error("cannot list the archive's entries");
+    names_.reserve(static_cast<std::size_t>(count));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        names_.emplace_back(name != nullptr ? name : "");
+        index_by_name_.try_emplace(names_.back(), static_cast<std::uint64_t>(i));
+        index_by_folded_name_.try_emplace(fold_ascii_case(names_.back()), static_cast<std::uint64_t>(i));
+    }
+}
+
+ZipArchive::~ZipArchive() = default;
+ZipArchive::ZipArchive(ZipArchive&&) noexcept = default;
+ZipArchive& ZipArchive::operator=(ZipArchive&&) noexcept = default;
+
+std::optional<std::uint64_t> ZipArchive::find(std::string_view name) const {
+    if (const auto it = index_by_name_.find(std::string(name)); it != index_by_name_.end()) return it->second;
+    if (const auto it = index_by_folded_name_.find(fold_ascii_case(name)); it != index_by_folded_name_.end())
+        return it->second;
+    return std::nullopt;
+}
+
+std::string ZipArchive::read(std::string_view name, std::uint64_t limit) const {
+    const auto index = find(name);
+    if (!index) throw std::runtime_error("the archive has no entry " + std::string(name));
+    return read_index(*index, limit);
+}
+
+std::optional<std::string> ZipArchive::read_if_present(std::string_view name, std::uint64_t limit) const {
+    const auto index = find(name);
+    if (!index) return std::nullopt;
+    return read_index(*index, limit);
+}
+
+std::string ZipArchive::read_index(std::uint64_t index, std::uint64_t limit) const {
+    const std::string& name = names_[index];
+    zip_stat_t info;
+    zip_stat_init(&info);
+    std::uint64_t declared = 0;
+    if (zip_stat_index(archive_.get(), index, 0, &info) == 0 && (info.valid & ZIP_STAT_SIZE) != 0)
+        declared = info.size;
+
+    const std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(archive_.get(), index, 0));
+    if (!file) throw std::runtime_error("cannot open entry " + name + ": " + zip_strerror(archive_.get()));
+
+    // The declared size only sizes the first allocation; the limit is checked on the bytes
+    // actually inflated, since a declared size can lie.
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(declared, std::min<std::uint64_t>(limit, 64u << 20))));
+    char chunk[1 << 16];
+    for (;;) {
+        const zip_int64_t n = zip_fread(file.get(), chunk, sizeof chunk);
+        if (n < 0) throw std::runtime_error("cannot read entry " + name + ": " + zip_file_strerror(file.get()));
+        if (n == 0) break;
+        if (bytes.size() + static_cast<std::uint64_t>(n) > limit)
+            throw std::runtime_error("entry " + name + " inflates beyond " + std::to_string(limit >> 20) + " MiB");
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    return bytes;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,58 @@
+// Reading ZIP archives with libzip: entry names in archive order and bounded entry reads.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+struct zip;
+
+namespace quorvane {
+
+// The most bytes one entry may inflate to. An entry beyond it (a decompression bomb, or an
+// entry whose declared size lies) is a failed read, never an exhausted memory.
+inline constexpr std::uint64_t MAX_ENTRY_BYTES = 256ull << 20;
+
+// A ZIP archive opened read-only from a regular file; closed when the object goes away.
+class ZipArchive {
+public:
+    // Opens the file at `path` as an archive. Only regular files are opened. Throws
+    // std::runtime_error with the cause (not a regular file, not a ZIP archive, damaged...).
+    explicit ZipArchive(const std::string& path);
+    ~ZipArchive();
+    ZipArchive(ZipArchive&&) noexcept;
+    ZipArchive& operator=(ZipArchive&&) noexcept;
+
+    // The entry names in the archive's order, as stored (no re-encoding).
+    const std::vector<std::string>& entry_names() const { return names_; }
+
+    // The index of the entry named exactly `name`, or, when there is none, of the first entry
+    // whose name equals it ignoring ASCII letter case (part names are case-insensitive).
+    std::optional<std::uint64_t> find(std::string_view name) const;
+
+    // Reads the whole entry named `name` (found as `find` does). Throws std::runtime_error
+    // when there is no such entry, when it inflates beyond `limit` bytes, or when it is
+    // damaged (bad compressed data, CRC mismatch).
+    std::string read(std::string_view name, std::uint64_t limit = MAX_ENTRY_BYTES) const;
+
+    // As `read`, but gives nothing when there is no such entry.
+    std::optional<std::string> read_if_present(std::string_view name, std::uint64_t limit = MAX_ENTRY_BYTES) const;
+
+private:
+    struct Closer {
+        void operator()(zip* archive) const;
+    };
+    std::string read_index(std::uint64_t index, std::uint64_t limit) const;
+
+    std::string path_;
+    std::unique_ptr<zip, Closer> archive_;
+    std::vector<std::string> names_;
+    std::unordered_map<std::string, std::uint64_t> index_by_name_;        // first entry of each name
+    std::unordered_map<std::string, std::uint64_t> index_by_folded_name_;  // same, ASCII lower-cased
+};
+
+}  // namespace quorvane

@@ -1,0 +1,107 @@
+// The shared Office Open XML layer: bounded ZIP reads, XML limits, relationship targets.
+#include <gtest/gtest.h>
+
+#include "search/ooxml/relationships.hpp"
+#include "search/ooxml/xml_part.hpp"
+#include "search/ooxml/zip_archive.hpp"
+#include "test_support.hpp"
+
+namespace quorvane {
+namespace {
+
+using testing::TempDir;
+using testing::write_file;
+using testing::write_zip;
+
+TEST(ZipArchive, ListsEntriesInArchiveOrderAndReadsThem) {
+    TempDir dir;
+    const std::string path = dir.file("a.zip");
+    write_zip(path, {{"b/second.xml", "two"}, {"a/first.xml", "one"}, {"Upper/Case.XML", "three"}});
+    const ZipArchive archive(path);
+    EXPECT_EQ(archive.entry_names(), (std::vector<std::string>{"b/second.xml", "a/first.xml", "Upper/Case.XML"}));
+    EXPECT_EQ(archive.read("a/first.xml"), "one");
+    EXPECT_EQ(archive.read("upper/case.xml"), "three");  // part names ignore letter case
+    EXPECT_FALSE(archive.read_if_present("missing.xml").has_value());
+    EXPECT_THROW(archive.read("missing.xml"), std::runtime_error);
+}
+
+TEST(ZipArchive, EntryInflatingBeyondTheLimitFailsTheRead) {
+    TempDir dir;
+    const std::string path = dir.file("bomb.zip");
+    write_zip(path, {{"big.xml", std::string(3 << 20, 'a')}});  // compresses to a few KB
+    const ZipArchive archive(path);
+    EXPECT_THROW(archive.read("big.xml", 1 << 20), std::runtime_error);
+    EXPECT_EQ(archive.read("big.xml", 4 << 20).size(), 3u << 20);
+}
+
+TEST(ZipArchive, RefusesFilesThatAreNotArchives) {
+    TempDir dir;
+    write_file(dir.file("plain.docx"), "this is not a zip archive");
+    EXPECT_THROW(ZipArchive(dir.file("plain.docx")), std::runtime_error);
+    EXPECT_THROW(ZipArchive(dir.file("missing.docx")), std::runtime_error);
+    EXPECT_THROW(ZipArchive(dir.path().string()), std::runtime_error);  // a folder
+}
+
+TEST(XmlPart, RejectsMalformedAndTooDeepDocuments) {
+    EXPECT_THROW(parse_xml_part("<a><b></a>", "x.xml"), std::runtime_error);
+    std::string deep;
+    for (int i = 0; i < 200000; ++i) deep += "<a>";
+    for (int i = 0; i < 200000; ++i) deep += "</a>";
+    EXPECT_THROW(parse_xml_part(deep, "deep.xml"), std::runtime_error);
+    EXPECT_NO_THROW(parse_xml_part("<a><b><c>x</c></b></a>", "ok.xml"));
+}
+
+TEST(XmlPart, NeverExpandsCustomEntities) {
+    const std::string laughs =
+        "<?xml version=\"1.0\"?><!DOCTYPE l [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">"
+        "<!ENTITY ext SYSTEM \"file:///etc/passwd\">]><r>&b;&ext;&amp;</r>";
+    const pugi::xml_document document = parse_xml_part(laughs, "l.xml");
+    EXPECT_EQ(std::string(document.child("r").text().get()), "&b;&ext;&");
+}
+
+TEST(XmlPart, DecodesOfficeEscapes) {
+    EXPECT_EQ(decode_office_escapes("a_x000D_b"), "a\rb");
+    EXPECT_EQ(decode_office_escapes("_x3042_"), "あ");
+    EXPECT_EQ(decode_office_escapes("_x00zz_ and _x12"), "_x00zz_ and _x12");
+}
+
+TEST(Relationships, ResolveTargetsAgainstTheOwningPart) {
+    struct Case {
+        const char* source;
+        const char* target;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"xl/worksheets/sheet1.xml", "../comments1.xml", "xl/comments1.xml"},
+        {"xl/workbook.xml", "worksheets/sheet2.xml", "xl/worksheets/sheet2.xml"},
+        {"ppt/slides/slide1.xml", "/ppt/notesSlides/notesSlide1.xml", "ppt/notesSlides/notesSlide1.xml"},
+        {"word/document.xml", "media/my%20image.png", "word/media/my image.png"},
+        {"xl/workbook.xml", "../../etc/passwd", std::nullopt},
+        {"xl/workbook.xml", "", std::nullopt},
+        {"xl/workbook.xml", "./sheet.xml#frag", "xl/sheet.xml"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(resolve_target(c.source, c.target), c.expected) << c.target;
+    EXPECT_EQ(relationships_part_of("xl/workbook.xml"), "xl/_rels/workbook.xml.rels");
+}
+
+TEST(Relationships, ReadByIdAndType) {
+    TempDir dir;
+    const std::string path = dir.file("r.zip");
+    write_zip(path, {{"xl/_rels/workbook.xml.rels",
+                      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                      "<Relationship Id=\"rId2\" Type=\"http://x/relationships/worksheet\" Target=\"worksheets/s2.xml\"/>"
+                      "<Relationship Id=\"rId1\" Type=\"http://x/relationships/worksheet\" Target=\"/xl/worksheets/s1.xml\"/>"
+                      "<Relationship Id=\"rId3\" Type=\"http://x/relationships/hyperlink\" Target=\"http://e/\" "
+                      "TargetMode=\"External\"/></Relationships>"}});
+    const ZipArchive archive(path);
+    const Relationships rels = Relationships::read_for(archive, "xl/workbook.xml");
+    ASSERT_NE(rels.find("rId1"), nullptr);
+    EXPECT_EQ(rels.find("rId1")->target_part, "xl/worksheets/s1.xml");
+    EXPECT_EQ(rels.find("rId3")->target_part, "");
+    EXPECT_EQ(rels.of_type("worksheet").size(), 2u);
+    EXPECT_EQ(rels.find("rId9"), nullptr);
+    EXPECT_TRUE(Relationships::read_for(archive, "xl/other.xml").all().empty());
+}
+
+}  // namespace
+}  // namespace quorvane

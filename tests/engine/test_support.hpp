@@ -1,0 +1,52 @@
+// Test helpers: temporary folders, writing files, and building ZIP archives in place.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace quorvane::testing {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // The path of `relative` inside the folder, as text.
+    std::string file(std::string_view relative) const { return (path_ / relative).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Writes `bytes` to `path`, creating parent folders. Fails the test on error.
+void write_file(const std::string& path, std::string_view bytes);
+
+// Reads a whole file; empty when it cannot be read.
+std::string read_file(const std::string& path);
+
+// One entry of an archive built by write_zip.
+struct ZipEntry {
+    std::string name;
+    std::string bytes;
+    bool stored = false;  // true: no compression
+};
+
+// Writes a ZIP archive with the entries in the given order (libzip, deflate by default).
+void write_zip(const std::string& path, const std::vector<ZipEntry>& entries);
+
+// Runs a command through /bin/sh and gives its exit status, standard output and standard error.
+struct CommandResult {
+    int exit_status = -1;
+    std::string out;
+    std::string err;
+};
+CommandResult run_command(const std::string& command);
+
+}  // namespace quorvane::testing
