@@ -34,15 +34,16 @@ public:
             single_[b] = convert(raw, in, 1);
         }
         for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-            bool any = false;
+            if (lead >= 0xA0 && lead <= 0xDF) continue;  // single-byte katakana, never a lead byte
             for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
                 if (!is_trail(static_cast<unsigned char>(trail))) continue;
                 const unsigned char in[2] = {static_cast<unsigned char>(lead), static_cast<unsigned char>(trail)};
                 const char32_t c = convert(raw, in, 2);
                 doubles_[lead * 256 + trail] = c;
-                any = any || c != UNDEFINED;
             }
-            if (any && single_[lead] == UNDEFINED) single_[lead] = LEAD;
+            // Lead bytes by the code page's structure, also those of rows it leaves empty, so
+            // that an undefined pair is dropped whole instead of leaving its trail byte behind.
+            if (single_[lead] == UNDEFINED) single_[lead] = LEAD;
         }
     }
 

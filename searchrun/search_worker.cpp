@@ -20,6 +20,13 @@ std::string last_component(const std::string& path) {
 }  // namespace
 
 void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, MessageQueue& queue) {
+    run_search_worker(job, cancel, queue, [&job](const std::string& path, ReaderContext& context) {
+        return search_file_for_keywords(path, job.keywords, job.mode, context);
+    });
+}
+
+void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, MessageQueue& queue,
+                       const FileSearch& search_file) {
     const auto total_files = static_cast<std::int64_t>(job.file_list.size());
     std::int64_t matched_files = 0;
     std::int64_t next_row = 1;
@@ -29,7 +36,7 @@ void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, Me
     for (const std::string& path : job.file_list) {
         ++idx;
         if (cancel.load()) break;
-        const FileMatches matches = search_file_for_keywords(path, job.keywords, job.mode, context);
+        const FileMatches matches = search_file(path, context);
         if (matches.total > 0) {
             ++matched_files;
             const std::string filename = last_component(path);

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "search/reader.hpp"
 #include "searchrun/message_queue.hpp"
 
 namespace quorvane {
@@ -24,5 +26,13 @@ std::string progress_text(std::int64_t idx, std::int64_t total_files);
 // messages (numbered across the run) and one "status" message; at the end exactly one
 // "done". Never throws out of a reader failure.
 void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, MessageQueue& queue);
+
+// The per-file work: one path to its records and total (search_file_for_keywords with the
+// job's keywords and mode, unless a test puts something else in its place).
+using FileSearch = std::function<FileMatches(const std::string& path, ReaderContext& context)>;
+
+// As above, with the per-file work given.
+void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, MessageQueue& queue,
+                       const FileSearch& search_file);
 
 }  // namespace quorvane

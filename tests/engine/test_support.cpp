@@ -11,6 +11,39 @@
 #include <random>
 #include <sstream>
 
+namespace quorvane {
+
+void PrintTo(const MatchRecord& record, std::ostream* out) {
+    *out << "{\"" << record.location << "\", " << record.count << ", \"" << record.preview << "\"}";
+}
+
+void PrintTo(const FileMatches& matches, std::ostream* out) {
+    *out << "{records: [";
+    for (const MatchRecord& record : matches.records) {
+        PrintTo(record, out);
+        *out << " ";
+    }
+    *out << "], total: " << matches.total << "}";
+}
+
+void PrintTo(const ResultRow& row, std::ostream* out) {
+    *out << "{" << row.no << ", " << row.filename << ", " << row.location << ", " << row.count_unit << ", "
+         << row.count_file << ", \"" << row.preview << "\", " << row.path << "}";
+}
+
+void PrintTo(const StatusMessage& message, std::ostream* out) { *out << "status \"" << message.text << "\""; }
+
+void PrintTo(const RowMessage& message, std::ostream* out) {
+    *out << "row ";
+    PrintTo(message.row, out);
+}
+
+void PrintTo(const DoneMessage& message, std::ostream* out) {
+    *out << "done {" << message.total_files << ", " << message.matched_files << ", " << message.cancelled << "}";
+}
+
+}  // namespace quorvane
+
 namespace quorvane::testing {
 
 TempDir::TempDir() {

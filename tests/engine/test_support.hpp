@@ -2,10 +2,26 @@
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "search/match_types.hpp"
+#include "searchrun/result_row.hpp"
+
+namespace quorvane {
+
+// Readable failure messages for the engine's record types.
+void PrintTo(const MatchRecord& record, std::ostream* out);
+void PrintTo(const FileMatches& matches, std::ostream* out);
+void PrintTo(const ResultRow& row, std::ostream* out);
+void PrintTo(const StatusMessage& message, std::ostream* out);
+void PrintTo(const RowMessage& message, std::ostream* out);
+void PrintTo(const DoneMessage& message, std::ostream* out);
+
+}  // namespace quorvane
 
 namespace quorvane::testing {
 

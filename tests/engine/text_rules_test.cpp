@@ -1,18 +1,123 @@
-// Counting, snippets, tag removal, trimming and splitting.
+// Counting, snippets, tag removal, trimming, splitting and the extension rule.
 #include <gtest/gtest.h>
 
+#include "search/reader.hpp"
 #include "search/text_rules.hpp"
 
 namespace quorvane {
 namespace {
 
-TEST(CountOccurrences, NonOverlappingFromTheLeft) {
-    EXPECT_EQ(count_occurrences("aaaa", "aa"), 2);
-    EXPECT_EQ(count_occurrences("aaa", "aa"), 1);
-    EXPECT_EQ(count_occurrences("", "a"), 0);
-    EXPECT_EQ(count_occurrences("Abc abc", "abc"), 1);
-    EXPECT_EQ(count_occurrences("東京都東京", "東京"), 2);
-    EXPECT_EQ(count_occurrences("ＡＢＣ", "ABC"), 0);
+TEST(CountOccurrences, NonOverlappingCaseSensitiveExact) {
+    struct Case {
+        const char* text;
+        const char* keyword;
+        std::int64_t expected;
+    };
+    const Case cases[] = {
+        {"aaaa", "aa", 2}, {"aaa", "aa", 1},  {"", "a", 0},           {"Abc abc", "abc", 1},
+        {"東京都東京", "東京", 2}, {"ＡＢＣ", "ABC", 0}, {"abc", "", 0}, {"a&amp;b", "&", 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(count_occurrences(c.text, c.keyword), c.expected) << c.text;
+}
+
+TEST(MakePreview, WindowHoldsTwentyFiveCharactersEachSide) {
+    // Japanese text so that characters and bytes differ: the radius counts characters.
+    std::u32string chars;
+    for (int i = 0; i < 100; ++i) chars += static_cast<char32_t>(0x4E00 + i);
+    const auto utf8 = [](std::u32string_view s) {
+        std::string out;
+        for (const char32_t c : s) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+        return out;
+    };
+    const std::string text = utf8(chars);
+    struct Case {
+        std::size_t index;
+        std::size_t first;
+        std::size_t last;
+    };
+    for (const Case& c : {Case{60, 35, 88}, Case{10, 0, 38}, Case{90, 65, 99}}) {
+        const std::string keyword = utf8(std::u32string_view(chars).substr(c.index, 4));
+        EXPECT_EQ(make_preview(text, keyword), utf8(std::u32string_view(chars).substr(c.first, c.last - c.first + 1)))
+            << "keyword at " << c.index;
+    }
+}
+
+TEST(MakePreview, WhitespaceRunsBecomeOneSpaceAndEndsAreNotTrimmed) {
+    struct Case {
+        const char* text;
+        const char* keyword;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"  key rest", "key", " key rest"},
+        {"before key\n", "key", "before key "},
+        {"a\t\t\nkey", "key", "a key"},
+        {"x\u3000\u3000key\r\ny", "key", "x key y"},
+        {"no hit here", "key", ""},
+        {"", "key", ""},
+        {"first key, second key", "key", "first key, second key"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(make_preview(c.text, c.keyword), c.expected) << c.text;
+}
+
+TEST(StripTags, RemovesTagsFromTheLeftmostLessThanToTheNextGreaterThan) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"<w:t>ab</w:t><w:t>cd</w:t>", "abcd"},
+        {"<?xml version=\"1.0\"?><a x=\"k\">t</a>", "t"},
+        {"a <b", "a <b"},
+        {"a<>b", "a<>b"},
+        {"a<<b>c", "ac"},
+        {"x<a\nb>y", "xy"},
+        {"&amp;<t> </t>", "&amp; "},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(strip_tags(c.text), c.expected) << c.text;
+}
+
+TEST(Whitespace, TrimAndSplitUseTheWholeSet) {
+    EXPECT_EQ(trim_whitespace("\u3000 abc\t\u00A0"), "abc");
+    EXPECT_EQ(trim_whitespace(" a  b "), "a  b");
+    EXPECT_EQ(trim_whitespace("\u2028\u205F"), "");
+    EXPECT_EQ(split_at_whitespace("報告\u3000会議  議事録\u2003x"),
+              (std::vector<std::string>{"報告", "会議", "議事録", "x"}));
+    EXPECT_TRUE(split_at_whitespace(" \t ").empty());
+    // Characters outside the set stay inside a keyword.
+    EXPECT_EQ(split_at_whitespace("a\u200Bb").size(), 1u);
+    for (const char32_t c : {0x09, 0x0D, 0x1C, 0x1F, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A, 0x2028, 0x2029,
+                             0x202F, 0x205F, 0x3000})
+        EXPECT_TRUE(is_whitespace(c)) << std::hex << static_cast<unsigned>(c);
+    for (const char32_t c : {0x08, 0x0E, 0x1B, 0x21, 0x200B, 0x2060, 0xFEFF}) EXPECT_FALSE(is_whitespace(c)) << std::hex << static_cast<unsigned>(c);
+}
+
+TEST(Utf8, ValidationAndRepair) {
+    EXPECT_TRUE(is_valid_utf8("plain ascii and 日本語"));
+    EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));          // overlong
+    EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));      // surrogate
+    EXPECT_FALSE(is_valid_utf8("abc\xE6\x97"));       // truncated at the end
+    EXPECT_EQ(drop_invalid_utf8("a\xFF" "b\xE6\x97"), "ab");
+    EXPECT_EQ(replace_invalid_utf8("a\xFF" "b"), "a\uFFFD" "b");
+}
+
+TEST(FileExtension, LastDotOfTheNameLowerCased) {
+    struct Case {
+        const char* path;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/d/REPORT.TXT", ".txt"}, {"a.b.Docx", ".docx"}, {"/d/.txt", ""},    {"/d/..txt", ""},
+        {"readme", ""},            {"report.", "."},      {"dir.x/file", ""}, {"/a/Notes.Txt", ".txt"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(file_extension(c.path), c.expected) << c.path;
+    EXPECT_EQ(target_exts().count(".pptx"), HAS_PPTX ? 1u : 0u);
+    EXPECT_EQ(target_exts().size(), HAS_PPTX ? 10u : 9u);
 }
 
 }  // namespace
