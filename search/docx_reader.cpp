@@ -1,8 +1,79 @@
-// The DOCX reader (not yet built: gives no text).
+// The DOCX reader: the main document's paragraphs in order, then the comments part as one place.
+#include <algorithm>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "search/diagnostics.hpp"
+#include "search/docx_paragraphs.hpp"
+#include "search/ooxml/relationships.hpp"
+#include "search/ooxml/xml_part.hpp"
+#include "search/ooxml/zip_archive.hpp"
 #include "search/reader.hpp"
+#include "search/text_rules.hpp"
 
 namespace quorvane {
 
-ExtractedText extract_docx(const std::string& /*path*/) { return {}; }
+namespace {
+
+constexpr std::string_view DEFAULT_DOCUMENT_PART = "word/document.xml";
+
+// The comments part is looked up by this exact name (letter case included) and nothing else.
+constexpr std::string_view COMMENTS_PART = "word/comments.xml";
+
+// The main document part named by the package relationships, else the usual name. A package
+// relationships part that is missing, damaged or names no existing part falls back quietly:
+// the usual name is what nearly every producer writes.
+std::string main_document_part(const ZipArchive& archive) {
+    try {
+        const Relationships relationships = Relationships::read_for(archive, "");
+        for (const Relationship* relationship : relationships.of_type("officeDocument"))
+            if (!relationship->target_part.empty() && archive.find(relationship->target_part))
+                return relationship->target_part;
+    } catch (const std::exception&) {
+        // Fall back to the usual name below.
+    }
+    return std::string(DEFAULT_DOCUMENT_PART);
+}
+
+// Adds the comments part as one place "コメント": its bytes as UTF-8 with invalid sequences
+// dropped and every tag removed, so the texts of all comments join without separators and
+// attributes (author, initials, date) are never searched. Any failure here only means that the
+// comments are not searched; it is not reported.
+void add_comments(const ZipArchive& archive, ExtractedText& extracted) noexcept {
+    try {
+        const std::vector<std::string>& names = archive.entry_names();
+        if (std::find(names.begin(), names.end(), COMMENTS_PART) == names.end()) return;
+        const std::string bytes = archive.read(COMMENTS_PART);  // an exact name is found first
+        extracted.add_unit("コメント", strip_tags(drop_invalid_utf8(bytes)));
+    } catch (...) {
+        // The paragraphs stand without the comments.
+    }
+}
+
+}  // namespace
+
+ExtractedText extract_docx(const std::string& path) {
+    ExtractedText extracted;
+    try {
+        const ZipArchive archive(path);
+        const std::string part = main_document_part(archive);
+        // The part's bytes are released once parsed, before the walk.
+        const pugi::xml_document document = [&] {
+            const std::string bytes = archive.read(part);
+            return parse_xml_part(bytes, part);
+        }();
+        walk_docx_paragraphs(document, [&extracted](std::size_t number, std::string_view text) {
+            if (!text.empty()) extracted.add_unit("行" + std::to_string(number), text);
+        });
+        add_comments(archive, extracted);
+    } catch (const std::exception& e) {
+        print_diagnostic("read DOCX", path, e.what());
+    } catch (...) {
+        print_diagnostic("read DOCX", path, "unknown failure");
+    }
+    return extracted;
+}
 
 }  // namespace quorvane
