@@ -1,8 +1,160 @@
-// The PPTX reader (not yet built: gives no text).
+// The PPTX reader: slide shapes and notes in presentation order, then the comment parts.
+#include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "search/diagnostics.hpp"
+#include "search/ooxml/relationships.hpp"
+#include "search/ooxml/xml_part.hpp"
+#include "search/ooxml/zip_archive.hpp"
+#include "search/pptx_shapes.hpp"
 #include "search/reader.hpp"
+#include "search/text_rules.hpp"
 
 namespace quorvane {
 
-ExtractedText extract_pptx(const std::string& /*path*/) { return {}; }
+namespace {
+
+constexpr std::string_view DEFAULT_PRESENTATION_PART = "ppt/presentation.xml";
+constexpr std::string_view COMMENT_PART_PREFIX = "ppt/comments/comment";
+constexpr std::string_view COMMENT_PART_SUFFIX = ".xml";
+
+// The namespace URI that `prefix` stands for at `node`, or "" when it is not declared.
+std::string_view namespace_of_prefix(pugi::xml_node node, std::string_view prefix) {
+    const std::string declaration = "xmlns:" + std::string(prefix);
+    for (; node; node = node.parent())
+        if (const pugi::xml_attribute attribute = node.attribute(declaration.c_str())) return attribute.value();
+    return {};
+}
+
+// The relationship id of an element ("r:id"). A slide id entry also has a plain "id" (its
+// number), so the attribute is told apart by its namespace; a prefixed "id" in an undeclared
+// namespace is taken as a last resort.
+std::string_view relationship_id(const pugi::xml_node& node) {
+    std::string_view fallback;
+    for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+        const std::string_view name = attribute.name();
+        const std::size_t colon = name.find(':');
+        if (colon == std::string_view::npos || name.substr(colon + 1) != "id") continue;
+        const std::string_view uri = namespace_of_prefix(node, name.substr(0, colon));
+        if (uri.ends_with("/relationships")) return attribute.value();
+        if (fallback.empty()) fallback = attribute.value();
+    }
+    return fallback;
+}
+
+// The main part named by the package relationships, else the usual name.
+std::string presentation_part_name(const ZipArchive& archive) {
+    const Relationships package = Relationships::read_for(archive, "");
+    for (const Relationship* relationship : package.of_type("officeDocument"))
+        if (!relationship->target_part.empty()) return relationship->target_part;
+    return std::string(DEFAULT_PRESENTATION_PART);
+}
+
+// Parses a part and checks that its root element has the expected local name.
+pugi::xml_document read_part(const ZipArchive& archive, const std::string& part, std::string_view root_name) {
+    pugi::xml_document document = parse_xml_part(archive.read(part), part);
+    if (local_name(document.document_element()) != root_name)
+        throw std::runtime_error(part + ": not a " + std::string(root_name) + " part");
+    return document;
+}
+
+// The shape tree of a slide or notes slide; an empty node when the part has none.
+pugi::xml_node shape_tree_of(const pugi::xml_document& document) {
+    return child_named(child_named(document.document_element(), "cSld"), "spTree");
+}
+
+// Appends the notes text of a notes slide to `notes`: each text-bearing shape's text and one
+// LF. Throws when the part is missing, unreadable or not a notes slide.
+void append_notes_text(const ZipArchive& archive, const std::string& notes_part, std::string& notes) {
+    if (notes_part.empty()) throw std::runtime_error("the notes slide lies outside the package");
+    const pugi::xml_document document = read_part(archive, notes_part, "notes");
+    for (const std::string& text : shape_texts(shape_tree_of(document))) {
+        notes += text;
+        notes += '\n';
+    }
+}
+
+// One slide: a unit per shape with a non-empty text, then the notes unit. Throws when the
+// slide or its relationships cannot be read; a failing notes slide only loses the notes.
+void read_slide(const ZipArchive& archive, const std::string& slide_part, int number, ExtractedText& extracted) {
+    const std::string label = "スライド" + std::to_string(number);
+    {
+        const pugi::xml_document document = read_part(archive, slide_part, "sld");
+        for (const std::string& text : shape_texts(shape_tree_of(document)))
+            if (!text.empty()) extracted.add_unit(label, text);
+    }
+
+    const Relationships relationships = Relationships::read_for(archive, slide_part);
+    const std::vector<const Relationship*> notes_slides = relationships.of_type("notesSlide");
+    if (notes_slides.empty()) return;
+    std::string notes;
+    try {
+        append_notes_text(archive, notes_slides.front()->target_part, notes);
+    } catch (...) {
+        // The notes are optional: what was gathered stands, and the slides go on.
+    }
+    if (!notes.empty()) extracted.add_unit(label + " ノート", notes);
+}
+
+// Every slide in the order of the presentation's slide id list. Throws at the first failure,
+// leaving the units of the slides read before it.
+void read_slides(const ZipArchive& archive, ExtractedText& extracted) {
+    const std::string part = presentation_part_name(archive);
+    const pugi::xml_document presentation = read_part(archive, part, "presentation");
+    const Relationships relationships = Relationships::read_for(archive, part);
+    const pugi::xml_node slide_ids = child_named(presentation.document_element(), "sldIdLst");
+    int number = 0;
+    for (pugi::xml_node entry = slide_ids.first_child(); entry; entry = entry.next_sibling()) {
+        if (entry.type() != pugi::node_element || local_name(entry) != "sldId") continue;
+        ++number;
+        const std::string_view id = relationship_id(entry);
+        const Relationship* slide = relationships.find(id);
+        if (slide == nullptr || slide->target_part.empty())
+            throw std::runtime_error("slide " + std::to_string(number) + " (" + std::string(id) +
+                                     ") has no part in the package");
+        read_slide(archive, slide->target_part, number, extracted);
+    }
+}
+
+// The comment parts in archive order, each as one unit of its tag-free text. A part that
+// cannot be read is skipped; nothing here is reported.
+void read_comment_parts(const ZipArchive& archive, ExtractedText& extracted) noexcept {
+    try {
+        for (const std::string& name : archive.entry_names()) {
+            if (!name.starts_with(COMMENT_PART_PREFIX) || !name.ends_with(COMMENT_PART_SUFFIX)) continue;
+            try {
+                const std::string text = strip_tags(drop_invalid_utf8(archive.read(name)));
+                if (!text.empty()) extracted.add_unit("コメント", text);
+            } catch (...) {
+                // A damaged comment part costs only its own text.
+            }
+        }
+    } catch (...) {
+        // Out of memory while listing: the units gathered so far stand.
+    }
+}
+
+}  // namespace
+
+ExtractedText extract_pptx(const std::string& path) {
+    ExtractedText extracted;
+    if (!HAS_PPTX) return extracted;
+    std::optional<ZipArchive> archive;
+    try {
+        archive.emplace(path);
+        read_slides(*archive, extracted);
+    } catch (const std::exception& e) {
+        print_diagnostic("read PPTX", path, e.what());
+        return extracted;
+    } catch (...) {
+        print_diagnostic("read PPTX", path, "unknown failure");
+        return extracted;
+    }
+    read_comment_parts(*archive, extracted);
+    return extracted;
+}
 
 }  // namespace quorvane
