@@ -1,8 +1,114 @@
-// The XLSX reader (not yet built: gives no text).
+// The XLSX reader: a workbook's worksheets in workbook order, their text cells and comments.
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "search/diagnostics.hpp"
+#include "search/ooxml/relationships.hpp"
+#include "search/ooxml/xml_part.hpp"
+#include "search/ooxml/zip_archive.hpp"
 #include "search/reader.hpp"
+#include "search/xlsx_sheet.hpp"
+#include "search/xlsx_strings.hpp"
 
 namespace quorvane {
 
-ExtractedText extract_xlsx(const std::string& /*path*/) { return {}; }
+namespace {
+
+constexpr std::string_view DEFAULT_WORKBOOK_PART = "xl/workbook.xml";
+constexpr std::string_view DEFAULT_SHARED_STRINGS_PART = "xl/sharedStrings.xml";
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+bool has_type(const Relationship& relationship, std::string_view type_suffix) {
+    const std::string_view type = relationship.type;
+    return type.size() > type_suffix.size() && type.substr(type.size() - type_suffix.size()) == type_suffix &&
+           type[type.size() - type_suffix.size() - 1] == '/';
+}
+
+// The workbook part named by the package's relationships, else the usual place.
+std::string workbook_part_of(const ZipArchive& archive) {
+    const Relationships package = Relationships::read_for(archive, "");
+    for (const Relationship* relationship : package.of_type("officeDocument"))
+        if (!relationship->target_part.empty()) return relationship->target_part;
+    return std::string(DEFAULT_WORKBOOK_PART);
+}
+
+SharedStrings read_shared_strings(const ZipArchive& archive, const Relationships& workbook_relationships) {
+    for (const Relationship* relationship : workbook_relationships.of_type("sharedStrings")) {
+        if (relationship->target_part.empty()) continue;
+        return SharedStrings::parse(archive.read(relationship->target_part), relationship->target_part);
+    }
+    // Some writers leave the relationship out; the table then sits at its usual place.
+    if (const std::optional<std::string> bytes = archive.read_if_present(DEFAULT_SHARED_STRINGS_PART))
+        return SharedStrings::parse(*bytes, DEFAULT_SHARED_STRINGS_PART);
+    return {};
+}
+
+// The sheet's comments from its legacy comments parts, in reading order.
+std::vector<CellComment> read_comments(const ZipArchive& archive, const std::string& sheet_part) {
+    std::vector<CellComment> comments;
+    const Relationships relationships = Relationships::read_for(archive, sheet_part);
+    for (const Relationship* relationship : relationships.of_type("comments")) {
+        if (relationship->target_part.empty()) continue;
+        std::vector<CellComment> part =
+            parse_comments(archive.read(relationship->target_part), relationship->target_part);
+        comments.insert(comments.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    }
+    order_comments(comments);
+    return comments;
+}
+
+void read_worksheet(const ZipArchive& archive, const std::string& sheet_part, std::string_view title,
+                    const SharedStrings& strings, ExtractedText& out) {
+    const std::vector<CellComment> comments = read_comments(archive, sheet_part);
+    const pugi::xml_document sheet = parse_xml_part(archive.read(sheet_part), sheet_part);
+    add_worksheet_units(sheet, title, strings, comments, out);
+}
+
+void read_workbook(const std::string& path, ExtractedText& out) {
+    const ZipArchive archive(path);
+    const std::string workbook_part = workbook_part_of(archive);
+    const std::optional<std::string> workbook_bytes = archive.read_if_present(workbook_part);
+    if (!workbook_bytes) throw std::runtime_error("not a workbook: the archive has no " + workbook_part);
+    const pugi::xml_document workbook = parse_xml_part(*workbook_bytes, workbook_part);
+    if (local_name(workbook.document_element()) != "workbook")
+        throw std::runtime_error("not a workbook: " + workbook_part + " holds no workbook");
+
+    const Relationships relationships = Relationships::read_for(archive, workbook_part);
+    const SharedStrings strings = read_shared_strings(archive, relationships);
+
+    const pugi::xml_node sheets = child_named(workbook.document_element(), "sheets");
+    for (pugi::xml_node sheet = sheets.first_child(); sheet; sheet = sheet.next_sibling()) {
+        if (sheet.type() != pugi::node_element || local_name(sheet) != "sheet") continue;
+        const std::string_view title = attribute_value(sheet, "name");
+        try {
+            const std::string_view id = attribute_value(sheet, "id");
+            const Relationship* relationship = relationships.find(id);
+            if (relationship == nullptr) throw std::runtime_error("no relationship " + quoted(id));
+            // Chart sheets, dialog sheets and macro sheets hold no searchable cells.
+            if (!has_type(*relationship, "worksheet")) continue;
+            if (relationship->target_part.empty()) throw std::runtime_error("the sheet's part lies outside the file");
+            read_worksheet(archive, relationship->target_part, title, strings, out);
+        } catch (const std::exception& failure) {
+            throw std::runtime_error("sheet " + quoted(title) + ": " + failure.what());
+        }
+    }
+}
+
+}  // namespace
+
+ExtractedText extract_xlsx(const std::string& path) {
+    ExtractedText text;
+    try {
+        read_workbook(path, text);
+    } catch (const std::exception& failure) {
+        print_diagnostic("read XLSX", path, failure.what());
+    } catch (...) {
+        print_diagnostic("read XLSX", path, "unknown failure");
+    }
+    return text;
+}
 
 }  // namespace quorvane
