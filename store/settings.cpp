@@ -1,0 +1,145 @@
+// The settings file and the conversions of its values.
+#include "store/settings.hpp"
+
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <limits>
+
+#include "search/diagnostics.hpp"
+#include "search/text_rules.hpp"
+#include "store/data_folder.hpp"
+#include "store/json_file.hpp"
+
+namespace quorvane {
+
+std::string get_config_path() { return (std::filesystem::path(get_appdata_dir()) / "config.json").string(); }
+
+nlohmann::ordered_json load_config() {
+    try {
+        const std::string path = get_config_path();
+        std::error_code error;
+        if (!std::filesystem::exists(path, error)) return nlohmann::ordered_json::object();
+        nlohmann::ordered_json document = read_json_file(path);
+        if (document.is_object()) return document;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception&) {
+        // A settings file that cannot be used counts as an empty one, without a message.
+    }
+    return nlohmann::ordered_json::object();
+}
+
+void save_config(const nlohmann::ordered_json& document) {
+    std::string path;
+    try {
+        path = get_config_path();
+        write_json_file(path, document);
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& e) {
+        print_diagnostic("save settings", path, e.what());
+    }
+}
+
+void update_config(const std::function<void(nlohmann::ordered_json&)>& change) {
+    nlohmann::ordered_json document = load_config();
+    change(document);
+    save_config(document);
+}
+
+void save_folder_list(const std::array<std::string, FOLDER_COUNT>& folders) {
+    update_config([&folders](nlohmann::ordered_json& document) {
+        document["folders"] = nlohmann::ordered_json::array();
+        for (const std::string& folder : folders) document["folders"].push_back(folder);
+    });
+}
+
+std::optional<int> parse_whole_number(std::string_view text) {
+    text = trim_whitespace(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) return std::nullopt;
+    long long magnitude = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t length = 0;
+        const char32_t c = decode_utf8_at(text, pos, length);
+        int digit = 0;
+        if (c >= U'0' && c <= U'9') {
+            digit = static_cast<int>(c - U'0');
+        } else if (c >= U'\uFF10' && c <= U'\uFF19') {  // full-width digits
+            digit = static_cast<int>(c - U'\uFF10');
+        } else {
+            return std::nullopt;
+        }
+        magnitude = magnitude * 10 + digit;
+        if (magnitude > static_cast<long long>(std::numeric_limits<int>::max()) + 1) return std::nullopt;
+        pos += length;
+    }
+    const long long value = negative ? -magnitude : magnitude;
+    if (value > std::numeric_limits<int>::max() || value < std::numeric_limits<int>::min()) return std::nullopt;
+    return static_cast<int>(value);
+}
+
+int display_font_size_from(const nlohmann::ordered_json& value) {
+    constexpr auto lowest = static_cast<double>(std::numeric_limits<int>::min());
+    constexpr auto highest = static_cast<double>(std::numeric_limits<int>::max());
+    switch (value.type()) {
+        case nlohmann::json::value_t::boolean:
+            return value.get<bool>() ? 1 : 0;
+        case nlohmann::json::value_t::number_integer: {
+            const auto number = value.get<std::int64_t>();
+            if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) break;
+            return static_cast<int>(number);
+        }
+        case nlohmann::json::value_t::number_unsigned: {
+            const auto number = value.get<std::uint64_t>();
+            if (number > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) break;
+            return static_cast<int>(number);
+        }
+        case nlohmann::json::value_t::number_float: {
+            const double number = std::trunc(value.get<double>());
+            if (!(number >= lowest && number <= highest)) break;
+            return static_cast<int>(number);
+        }
+        case nlohmann::json::value_t::string:
+            return parse_whole_number(value.get_ref<const std::string&>()).value_or(DEFAULT_DISPLAY_FONT_SIZE);
+        default:
+            break;
+    }
+    return DEFAULT_DISPLAY_FONT_SIZE;
+}
+
+namespace {
+
+std::string text_or(const nlohmann::ordered_json& document, const char* key, std::string_view fallback) {
+    const auto found = document.find(key);
+    if (found == document.end() || !found->is_string()) return std::string(fallback);
+    return found->get<std::string>();
+}
+
+}  // namespace
+
+StartupSettings read_startup_settings(const nlohmann::ordered_json& document) {
+    StartupSettings settings;
+    if (!document.is_object()) return settings;
+    if (const auto folders = document.find("folders"); folders != document.end() && folders->is_array()) {
+        for (std::size_t i = 0; i < settings.folders.size() && i < folders->size(); ++i) {
+            const auto& entry = (*folders)[i];
+            if (entry.is_string()) settings.folders[i] = entry.get<std::string>();
+        }
+    }
+    settings.image_path = text_or(document, "image_path", "");
+    settings.display_text = text_or(document, "display_text", "");
+    settings.display_font_family = text_or(document, "display_font_family", DEFAULT_DISPLAY_FONT_FAMILY);
+    if (const auto size = document.find("display_font_size"); size != document.end()) {
+        settings.display_font_size = display_font_size_from(*size);
+    }
+    return settings;
+}
+
+}  // namespace quorvane

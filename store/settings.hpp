@@ -1,0 +1,60 @@
+// The settings file "config.json": reading, writing, and the values the window takes from it.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace quorvane {
+
+inline constexpr int FOLDER_COUNT = 5;
+inline constexpr int DEFAULT_DISPLAY_FONT_SIZE = 10;
+inline constexpr std::string_view DEFAULT_DISPLAY_FONT_FAMILY = "Meiryo";
+
+// The data folder joined with "config.json" (creates the data folder). Throws
+// std::runtime_error when the data folder cannot be made.
+std::string get_config_path();
+
+// The settings document: the file's JSON object, or an empty object when the file is absent,
+// unreadable, not UTF-8, begins with a byte-order mark, is not JSON or holds something other
+// than an object. Silent: no diagnostic. Never throws (short of running out of memory).
+nlohmann::ordered_json load_config();
+
+// Writes `document` whole to the settings file, atomically. A failure prints a diagnostic and
+// is otherwise ignored. Never throws (short of running out of memory).
+void save_config(const nlohmann::ordered_json& document);
+
+// One change of the settings: reads the document, lets `change` set its keys, writes it back.
+void update_config(const std::function<void(nlohmann::ordered_json&)>& change);
+
+// Sets `folders` to the five texts given, in row order.
+void save_folder_list(const std::array<std::string, FOLDER_COUNT>& folders);
+
+// A decimal whole number written as text: whitespace at both ends and one leading "+" or "-"
+// allowed, ASCII or full-width digits. Returns nothing for any other text or for a number
+// outside the range of int.
+std::optional<int> parse_whole_number(std::string_view text);
+
+// The display font size stored as `value`: an integer as stored, a fraction cut toward zero,
+// true 1, false 0, a whole-number text converted; anything else (and a number outside the
+// range of int) gives DEFAULT_DISPLAY_FONT_SIZE.
+int display_font_size_from(const nlohmann::ordered_json& value);
+
+// What the window takes from the settings document at start-up.
+struct StartupSettings {
+    std::array<std::string, FOLDER_COUNT> folders;  // "" for a missing or non-text entry
+    std::string image_path;
+    std::string display_text;
+    std::string display_font_family{DEFAULT_DISPLAY_FONT_FAMILY};
+    int display_font_size = DEFAULT_DISPLAY_FONT_SIZE;
+};
+
+// Takes the five keys from `document`, with their defaults for absent keys and for values of
+// the wrong type (a `folders` that is not an array leaves every folder empty).
+StartupSettings read_startup_settings(const nlohmann::ordered_json& document);
+
+}  // namespace quorvane
