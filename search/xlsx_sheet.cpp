@@ -48,12 +48,13 @@ void order_and_keep_last(std::vector<Entry>& entries) {
 struct SheetWalk {
     std::vector<TextCell> cells;
     std::optional<std::string> damage;  // why the walk stopped early
-    CellPosition last_read{0, 0};       // the furthest cell read before the damage
+    CellPosition read_through{0, 0};    // every place up to this one was read before the damage
 };
 
 SheetWalk walk_cells(const pugi::xml_node& sheet_data) {
     SheetWalk walk;
     bool in_order = true;
+    CellPosition previous{0, 0};  // every real cell lies after it
     std::uint32_t row_number = 0;
     for (pugi::xml_node row = sheet_data.first_child(); row; row = row.next_sibling()) {
         if (row.type() != pugi::node_element || local_name(row) != "row") continue;
@@ -71,6 +72,8 @@ SheetWalk walk_cells(const pugi::xml_node& sheet_data) {
             walk.damage = "more rows than a sheet holds";
             return walk;
         }
+        // Rows come in order, so the rows above this one have all been read.
+        walk.read_through = std::max(walk.read_through, CellPosition{row_number - 1, MAX_SHEET_COLUMNS});
         // A cell without "r" stands right of the cell before it (the first at column A).
         CellPosition cursor{row_number, 0};
         for (pugi::xml_node cell = row.first_child(); cell; cell = cell.next_sibling()) {
@@ -88,10 +91,12 @@ SheetWalk walk_cells(const pugi::xml_node& sheet_data) {
                 walk.damage = "more cells in row " + std::to_string(row_number) + " than a row holds";
                 return walk;
             }
-            if (!(walk.last_read < cursor)) in_order = false;  // every real cell lies after {0, 0}
-            walk.last_read = std::max(walk.last_read, cursor);
+            if (!(previous < cursor)) in_order = false;
+            previous = cursor;
+            walk.read_through = std::max(walk.read_through, cursor);
             if (text_kind(cell) != TextKind::none) walk.cells.push_back(TextCell{cursor, cell});
         }
+        walk.read_through = std::max(walk.read_through, CellPosition{row_number, MAX_SHEET_COLUMNS});
     }
     // Writers store rows and cells in reading order; a file that does not is put in order.
     if (!in_order) order_and_keep_last(walk.cells);
@@ -177,8 +182,8 @@ void add_worksheet_units(const pugi::xml_document& sheet, std::string_view title
                          const std::vector<CellComment>& comments, ExtractedText& out) {
     const pugi::xml_node sheet_data = child_named(sheet.document_element(), "sheetData");
     const SheetWalk walk = walk_cells(sheet_data);
-    // After damage, only comments on cells up to the last one read come before it.
-    const CellPosition comment_limit = walk.damage ? walk.last_read
+    // After damage, only the comments on places read before it come before it.
+    const CellPosition comment_limit = walk.damage ? walk.read_through
                                                    : CellPosition{std::numeric_limits<std::uint32_t>::max(),
                                                                   std::numeric_limits<std::uint32_t>::max()};
 
