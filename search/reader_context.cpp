@@ -8,7 +8,13 @@ ReaderContext::ReaderContext() = default;
 ReaderContext::~ReaderContext() = default;
 
 MupdfContext& ReaderContext::mupdf() {
-    if (!mupdf_) mupdf_ = std::make_unique<MupdfContext>();
+    if (!mupdf_) {
+        try {
+            mupdf_ = std::make_unique<MupdfContext>();
+        } catch (const MupdfError& e) {
+            throw ReaderFailure(e.what());
+        }
+    }
     return *mupdf_;
 }
 
