@@ -1,5 +1,4 @@
-// The MuPDF layer: every call into MuPDF that can fail goes through run_guarded, the one
-// place where MuPDF's setjmp/longjmp error handling meets C++.
+// The MuPDF layer's operations, each MuPDF call run inside the one fz_try wrapper below.
 #include "search/pdf/mupdf_layer.hpp"
 
 #include <cerrno>
@@ -10,6 +9,9 @@ namespace quorvane {
 
 namespace {
 
+// Every MuPDF call that can fail goes through here: the one place where MuPDF's setjmp/longjmp
+// error handling meets C++.
+//
 // Runs `step` inside fz_try and turns a MuPDF error into a MupdfError carrying MuPDF's
 // message, thrown only after the fz_try/fz_catch frame has been left. A longjmp skips
 // destructors and must not meet a C++ exception, so the step is a lambda that only calls
@@ -81,7 +83,7 @@ PdfAnnotation PdfPage::first_annotation() const {
 
 PdfDocument PdfDocument::open(MupdfContext& mupdf, FileDescriptor file) {
     File stdio_file(::fdopen(file.get(), "rb"));
-    if (!stdio_file) throw MupdfError(std::string("cannot read the file: ") + std::strerror(errno));
+    if (!stdio_file) throw std::runtime_error(std::string("cannot read the file: ") + std::strerror(errno));
     file.release();  // closed with stdio_file from now on
 
     fz_context* const context = mupdf.get();

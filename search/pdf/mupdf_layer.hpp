@@ -1,5 +1,4 @@
-// The C++ face of MuPDF: owners for documents, pages, text pages and buffers, and the few
-// operations the PDF reader needs. Every MuPDF error surfaces as a MupdfError.
+// The C++ face of MuPDF: owners of documents, pages, text and buffers; errors as MupdfError.
 #pragma once
 
 #include <mupdf/fitz.h>
@@ -118,7 +117,8 @@ class PdfDocument {
 public:
     // Opens the PDF in `file` (repairing a broken cross-reference table as MuPDF does). Throws
     // MupdfError with MuPDF's message when the file is no PDF MuPDF can open, and when the
-    // document is encrypted with a password (none is supplied, so its text cannot be read).
+    // document is encrypted with a password (none is supplied, so its text cannot be read);
+    // std::runtime_error when `file` cannot be read through stdio.
     static PdfDocument open(MupdfContext& context, FileDescriptor file);
 
     // The number of pages. Throws MupdfError.

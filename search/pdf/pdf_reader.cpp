@@ -1,5 +1,4 @@
-// The PDF reader: one place per page, holding the page's text and counting its annotations'
-// contents.
+// The PDF reader: one place per page, its text counted with its annotations' contents.
 #include <optional>
 #include <string>
 

@@ -1,5 +1,4 @@
-// The MuPDF layer: errors as exceptions, no output of MuPDF's own, the memory cap, clean drops,
-// and one independent context per thread.
+// The MuPDF layer: errors as exceptions, silence, the memory cap, clean drops, one context per thread.
 #include <gtest/gtest.h>
 
 #include <string>
