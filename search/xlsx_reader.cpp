@@ -1,5 +1,7 @@
 // The XLSX reader: a workbook's worksheets in workbook order, their text cells and comments.
+#include <cstdint>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -46,12 +48,31 @@ SharedStrings read_shared_strings(const ZipArchive& archive, const Relationships
     return {};
 }
 
+// Keeps every sheet and comments part to one reading. No producer lets two sheets share a
+// part; a file that does would otherwise have one part parsed again for each sheet naming it.
+class PartClaims {
+public:
+    explicit PartClaims(const ZipArchive& archive) : archive_(archive) {}
+
+    // Throws std::runtime_error when `part` was claimed before.
+    void claim(const std::string& part) {
+        const std::optional<std::uint64_t> index = archive_.find(part);
+        if (index && !claimed_.insert(*index).second)
+            throw std::runtime_error(part + " belongs to an earlier sheet as well");
+    }
+
+private:
+    const ZipArchive& archive_;
+    std::set<std::uint64_t> claimed_;
+};
+
 // The sheet's comments from its legacy comments parts, in reading order.
-std::vector<CellComment> read_comments(const ZipArchive& archive, const std::string& sheet_part) {
+std::vector<CellComment> read_comments(const ZipArchive& archive, const std::string& sheet_part, PartClaims& claims) {
     std::vector<CellComment> comments;
     const Relationships relationships = Relationships::read_for(archive, sheet_part);
     for (const Relationship* relationship : relationships.of_type("comments")) {
         if (relationship->target_part.empty()) continue;
+        claims.claim(relationship->target_part);
         std::vector<CellComment> part =
             parse_comments(archive.read(relationship->target_part), relationship->target_part);
         comments.insert(comments.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
@@ -61,8 +82,9 @@ std::vector<CellComment> read_comments(const ZipArchive& archive, const std::str
 }
 
 void read_worksheet(const ZipArchive& archive, const std::string& sheet_part, std::string_view title,
-                    const SharedStrings& strings, ExtractedText& out) {
-    const std::vector<CellComment> comments = read_comments(archive, sheet_part);
+                    const SharedStrings& strings, PartClaims& claims, ExtractedText& out) {
+    claims.claim(sheet_part);
+    const std::vector<CellComment> comments = read_comments(archive, sheet_part, claims);
     const pugi::xml_document sheet = parse_xml_part(archive.read(sheet_part), sheet_part);
     add_worksheet_units(sheet, title, strings, comments, out);
 }
@@ -70,14 +92,17 @@ void read_worksheet(const ZipArchive& archive, const std::string& sheet_part, st
 void read_workbook(const std::string& path, ExtractedText& out) {
     const ZipArchive archive(path);
     const std::string workbook_part = workbook_part_of(archive);
-    const std::optional<std::string> workbook_bytes = archive.read_if_present(workbook_part);
-    if (!workbook_bytes) throw std::runtime_error("not a workbook: the archive has no " + workbook_part);
-    const pugi::xml_document workbook = parse_xml_part(*workbook_bytes, workbook_part);
+    const pugi::xml_document workbook = [&] {
+        const std::optional<std::string> bytes = archive.read_if_present(workbook_part);
+        if (!bytes) throw std::runtime_error("not a workbook: the archive has no " + workbook_part);
+        return parse_xml_part(*bytes, workbook_part);
+    }();
     if (local_name(workbook.document_element()) != "workbook")
         throw std::runtime_error("not a workbook: " + workbook_part + " holds no workbook");
 
     const Relationships relationships = Relationships::read_for(archive, workbook_part);
     const SharedStrings strings = read_shared_strings(archive, relationships);
+    PartClaims claims(archive);
 
     const pugi::xml_node sheets = child_named(workbook.document_element(), "sheets");
     for (pugi::xml_node sheet = sheets.first_child(); sheet; sheet = sheet.next_sibling()) {
@@ -87,10 +112,11 @@ void read_workbook(const std::string& path, ExtractedText& out) {
             const std::string_view id = attribute_value(sheet, "id");
             const Relationship* relationship = relationships.find(id);
             if (relationship == nullptr) throw std::runtime_error("no relationship " + quoted(id));
-            // Chart sheets, dialog sheets and macro sheets hold no searchable cells.
+            // Only worksheets are read: chart and dialog sheets hold no cells, and macro sheets
+            // hold macro formulas, which are never searched.
             if (!has_type(*relationship, "worksheet")) continue;
             if (relationship->target_part.empty()) throw std::runtime_error("the sheet's part lies outside the file");
-            read_worksheet(archive, relationship->target_part, title, strings, out);
+            read_worksheet(archive, relationship->target_part, title, strings, claims, out);
         } catch (const std::exception& failure) {
             throw std::runtime_error("sheet " + quoted(title) + ": " + failure.what());
         }

@@ -149,6 +149,13 @@ TEST(XlsxFailure, BrokenSheetPartsAndRelationshipsEndTheReaderAtThatSheet) {
          R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet")"
          R"( Target="worksheets/sheet1.xml"/></Relationships>)",
          "no relationship \"rId2\""},
+        {"two sheets naming one part", "xl/_rels/workbook.xml.rels",
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+         R"(<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet")"
+         R"( Target="worksheets/sheet1.xml"/>)"
+         R"(<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet")"
+         R"( Target="/xl/worksheets/SHEET1.xml"/></Relationships>)",
+         "belongs to an earlier sheet"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -20,6 +20,7 @@ using testing::write_zip;
 const std::string WORKBOOK = std::string(QUORVANE_FIXTURES) + "/xlsx/workbook.xlsx";
 
 struct FixtureCase {
+    const char* name;
     const char* keyword;
     FileMatches expected;
 };
@@ -42,11 +43,12 @@ INSTANTIATE_TEST_SUITE_P(
     LibreOfficeWorkbook, XlsxFixture,
     ::testing::Values(
         // Only the text matches: not the number, the date, nor the title that holds 2024.
-        FixtureCase{"2024", {{{"Zulu!B1", 1, "2024年度"}}, 1}},
-        FixtureCase{"2024年度", {{{"Zulu!B1", 1, "2024年度"}}, 1}},
+        FixtureCase{"NumberNeverMatches", "2024", {{{"Zulu!B1", 1, "2024年度"}}, 1}},
+        FixtureCase{"TextInTwoRuns", "2024年度", {{{"Zulu!B1", 1, "2024年度"}}, 1}},
         // Reading order: rows from the top, each left to right, then the sheets in workbook
         // order (Zulu before Alpha); B1 before A2; hidden sheets too; titles as stored.
-        FixtureCase{"東京",
+        FixtureCase{"ReadingOrderAcrossRowsAndSheets",
+                    "東京",
                     {{{"Zulu!C1", 1, "東京支店"},
                       {"Zulu!A2", 3, "東京と東京と東京"},
                       {"Zulu!C2", 1, "一行目 東京二行目"},
@@ -57,12 +59,15 @@ INSTANTIATE_TEST_SUITE_P(
                       {"売上 2024!!A2", 1, "東京A2"}},
                      10}},
         // The value's record comes before its comment's.
-        FixtureCase{"大阪", {{{"Zulu!B2", 1, "大阪支社"}, {"Zulu!B2 コメント", 1, "大阪の注記"}}, 2}},
+        FixtureCase{
+            "ValueBeforeComment", "大阪", {{{"Zulu!B2", 1, "大阪支社"}, {"Zulu!B2 コメント", 1, "大阪の注記"}}, 2}},
         // Case-sensitive in values and comments alike.
-        FixtureCase{"Tokyo", {{{"Zulu!A4", 1, "Tokyo"}}, 1}},
-        FixtureCase{"tokyo", {{{"Zulu!A4 コメント", 1, "tokyo note"}}, 1}},
+        FixtureCase{"ValueIsCaseSensitive", "Tokyo", {{{"Zulu!A4", 1, "Tokyo"}}, 1}},
+        FixtureCase{"CommentIsCaseSensitive", "tokyo", {{{"Zulu!A4 コメント", 1, "tokyo note"}}, 1}},
         // Neither the formula's text, nor the author, nor the truth value's text is searched.
-        FixtureCase{"LEN", {}}, FixtureCase{"Tester", {}}, FixtureCase{"TRUE", {}}, FixtureCase{"2024-04-01", {}}));
+        FixtureCase{"FormulaText", "LEN", {}}, FixtureCase{"Author", "Tester", {}},
+        FixtureCase{"TruthValue", "TRUE", {}}, FixtureCase{"Date", "2024-04-01", {}}),
+    [](const ::testing::TestParamInfo<FixtureCase>& info) { return std::string(info.param.name); });
 
 TEST(XlsxReader, FormulasAreSearchedThroughTheirStoredTextResultOnly) {
     TempDir dir;
