@@ -1,0 +1,77 @@
+// FileSearchApp's start-up: title, colours, style, icon, settings, widgets, history, display panel.
+#include "app/file_search_app.hpp"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTableView>
+#include <QWidget>
+
+#include "ui/history_combo.hpp"
+#include "ui/keyword_highlight.hpp"
+#include "ui/platform.hpp"
+#include "ui/result_table_model.hpp"
+#include "ui/style.hpp"
+#include "ui/wrapping_label.hpp"
+
+namespace quorvane {
+
+FileSearchApp::FileSearchApp(QWidget& root_window, Platform& platform) : root(&root_window), platform_(platform) {
+    root->setObjectName(QString::fromLatin1(MAIN_WINDOW_NAME));
+    root->setWindowTitle(QString::fromLatin1(APP_NAME));
+    root->resize(1100, 650);
+    _setup_style();
+
+    const QString icon_path = resource_path(QString::fromLatin1(ICON_FILE_NAME));
+    if (QFileInfo(icon_path).isFile()) {
+        const QIcon icon(icon_path);
+        if (!icon.isNull()) root->setWindowIcon(icon);  // an unusable icon file is ignored
+    }
+
+    const StartupSettings settings = read_startup_settings(load_config());
+    image_path = QString::fromStdString(settings.image_path);
+    display_text = QString::fromStdString(settings.display_text);
+    display_font_family = QString::fromStdString(settings.display_font_family);
+    display_font_size = settings.display_font_size;
+    for (std::size_t i = 0; i < folder_vars.size(); ++i) {
+        folder_vars[i].set(QString::fromStdString(settings.folders[i]));
+    }
+
+    create_widgets();
+    refresh_history();
+    if (!image_path.isEmpty()) _set_main_image(image_path);
+    update_display_text_area();
+}
+
+FileSearchApp::~FileSearchApp() {
+    // The worker keeps the flag and the queue alive itself; stopping it early only spares work.
+    if (is_searching) cancel_search_flag->store(true);
+}
+
+QString FileSearchApp::resource_path(const QString& relative_path) {
+    QString base = QCoreApplication::instance() != nullptr ? QCoreApplication::applicationDirPath() : QString();
+    if (base.isEmpty()) base = QDir::currentPath();
+    return QDir(base).filePath(relative_path);
+}
+
+void FileSearchApp::_setup_style() {
+    // Qt's plain Fusion theme for the whole program; when it is missing the current theme stays.
+    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0) {
+        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
+    }
+    root->setStyleSheet(style_sheet({BG_MAIN, BG_FRAME, BG_ACCENT, FG_TEXT}));
+}
+
+bool FileSearchApp::eventFilter(QObject* watched, QEvent* event) {
+    if (tree != nullptr && watched == tree->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const auto& mouse = static_cast<const QMouseEvent&>(*event);
+        if (mouse.button() == Qt::LeftButton) on_tree_double_click(mouse);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,144 @@
+// The main window: FileSearchApp holds all GUI state and handles every event of the window.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+
+#include "searchrun/message_queue.hpp"
+#include "searchrun/result_row.hpp"
+#include "searchrun/search_worker.hpp"
+#include "store/settings.hpp"
+#include "ui/text_var.hpp"
+
+class QComboBox;
+class QLabel;
+class QMouseEvent;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+class QWidget;
+
+namespace quorvane {
+
+class HistoryCombo;
+class KeywordHighlightDelegate;
+class Platform;
+class ResultTableModel;
+class WrappingLabel;
+
+inline constexpr const char* APP_NAME = "Quorvane";
+inline constexpr const char* ICON_FILE_NAME = "search_text_icon.ico";
+// The status line at rest.
+inline constexpr const char* IDLE_STATUS_TEXT = "待機中";
+// Polling interval of the result queue while a run is active.
+inline constexpr int POLL_INTERVAL_MS = 100;
+
+// The main window's controller. It builds its widgets into `root`, which the caller owns and
+// which must outlive it. Every box and dialog goes through `platform`. The fields are public:
+// they are the window's state, read by the handlers and by the tests.
+class FileSearchApp final : public QObject {
+    Q_OBJECT
+
+public:
+    FileSearchApp(QWidget& root, Platform& platform);
+    // Asks a running worker to stop after its current file; never waits for it.
+    ~FileSearchApp() override;
+    FileSearchApp(const FileSearchApp&) = delete;
+    FileSearchApp& operator=(const FileSearchApp&) = delete;
+
+    // The resource base (the executable's folder, else the working folder) joined with
+    // `relative_path`. Builds the path only.
+    static QString resource_path(const QString& relative_path);
+
+    // Folder rows.
+    void browse_folder(int idx);
+    void clear_single_folder(int idx);
+
+    // The search run.
+    void start_search();
+    void process_queue();
+    void cancel_searching();
+    // True while a worker thread may still hold the queue and the flag (it holds copies of the
+    // shared pointers until it returns).
+    bool worker_may_be_running() const;
+
+    // Keyword history.
+    void refresh_history();
+    void on_history_selected();
+    void clear_history();
+
+    // Results and display panel.
+    void export_csv();
+    void on_tree_double_click(const QMouseEvent& event);
+    void open_settings();
+    void update_display_text_area();
+    void _set_main_image(const QString& path);
+
+    // Colours, fixed before any widget exists.
+    const QColor BG_MAIN{"#e8f5e9"};
+    const QColor BG_FRAME{"#f1f8e9"};
+    const QColor BG_ACCENT{"#a5d6a7"};
+    const QColor FG_TEXT{"#2e4a34"};
+
+    QWidget* root;
+    std::array<TextVar, FOLDER_COUNT> folder_vars;
+    TextVar keyword_var;
+    std::string last_keyword;
+    TextVar search_mode_var{QStringLiteral("AND")};
+    QString image_path;
+    QString display_text;
+    QString display_font_family;
+    int display_font_size = DEFAULT_DISPLAY_FONT_SIZE;
+    QLabel* main_image_label = nullptr;
+    QPixmap main_preview_image;
+    WrappingLabel* text_display_label = nullptr;
+    QFont display_font;
+    bool is_searching = false;
+    // Shared with the worker, which keeps its own references for as long as it runs.
+    std::shared_ptr<std::atomic<bool>> cancel_search_flag = std::make_shared<std::atomic<bool>>(false);
+    std::vector<ResultRow> results;
+    std::shared_ptr<MessageQueue> result_queue = std::make_shared<MessageQueue>();
+    QPointer<QWidget> settings_window;
+    QPointer<QLabel> settings_image_label;
+    QPixmap settings_preview_image;
+    QPointer<QPlainTextEdit> text_input;
+    TextVar font_family_var;
+    TextVar font_size_var;
+    QPointer<QComboBox> font_family_combo;
+    QPointer<QComboBox> font_size_combo;
+    HistoryCombo* history_combo = nullptr;
+    QPushButton* search_button = nullptr;
+    QPushButton* cancel_button = nullptr;
+    QTableView* tree = nullptr;
+    TextVar status_var;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _setup_style();
+    void create_widgets();
+    // Saves the five folder fields as `folders`, each trimmed when `trimmed`.
+    void _save_folders(bool trimmed);
+    // The body of a run's worker thread.
+    static void _search_worker(const SearchJob& job, const std::shared_ptr<std::atomic<bool>>& cancel,
+                               const std::shared_ptr<MessageQueue>& queue);
+    void _schedule_poll();
+
+    Platform& platform_;
+    // Views `results`; declared after it so that it goes first.
+    std::unique_ptr<ResultTableModel> result_model_;
+    KeywordHighlightDelegate* preview_delegate_ = nullptr;
+};
+
+}  // namespace quorvane

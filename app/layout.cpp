@@ -1,0 +1,207 @@
+// FileSearchApp::create_widgets: the main window's four areas and the wiring of their controls.
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleOptionFrame>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "app/file_search_app.hpp"
+#include "ui/history_combo.hpp"
+#include "ui/keyword_highlight.hpp"
+#include "ui/result_table_model.hpp"
+#include "ui/wrapping_label.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// Width of the display panel's text lines.
+constexpr int DISPLAY_TEXT_WRAP_WIDTH = 360;
+
+QString utf8(const char* text) { return QString::fromUtf8(text); }
+
+// A plain frame: the style sheet gives exactly QFrame its background.
+QFrame* plain_frame(QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setFrameShape(QFrame::NoFrame);
+    return frame;
+}
+
+// Makes `edit` as wide as `characters` average digits, plus its frame.
+void set_width_in_characters(QLineEdit& edit, int characters) {
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    const QSize text(edit.fontMetrics().horizontalAdvance(QLatin1Char('0')) * characters, edit.fontMetrics().height());
+    edit.setFixedWidth(edit.style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, &edit).width());
+}
+
+}  // namespace
+
+void FileSearchApp::create_widgets() {
+    auto* areas = new QVBoxLayout(root);
+    // Each area has 10 pixels left and right and 5 above and below; neighbours' margins add up.
+    areas->setContentsMargins(10, 5, 10, 5);
+    areas->setSpacing(10);
+
+    // 1. The folder group: folder rows | display text | display image, sharing width 3 : 2 : 1.
+    auto* folder_group = new QGroupBox(utf8("検索対象フォルダ（最大5件）"), root);
+    auto* folder_grid = new QGridLayout(folder_group);
+    folder_grid->setContentsMargins(5, 5, 5, 5);
+    folder_grid->setSpacing(10);
+
+    QFrame* rows_frame = plain_frame(folder_group);
+    auto* rows = new QVBoxLayout(rows_frame);
+    rows->setContentsMargins(5, 2, 5, 2);
+    rows->setSpacing(4);
+    for (int idx = 0; idx < FOLDER_COUNT; ++idx) {
+        auto* row = new QHBoxLayout();
+        row->setSpacing(0);
+        auto* label = new QLabel(utf8("フォルダ%1:").arg(idx + 1), rows_frame);
+        auto* entry = new QLineEdit(rows_frame);
+        set_width_in_characters(*entry, 60);
+        bind_line_edit(folder_vars[static_cast<std::size_t>(idx)], *entry);
+        auto* browse = new QPushButton(utf8("参照"), rows_frame);
+        auto* clear = new QPushButton(utf8("クリア"), rows_frame);
+        connect(browse, &QPushButton::clicked, this, [this, idx] { browse_folder(idx); });
+        connect(clear, &QPushButton::clicked, this, [this, idx] { clear_single_folder(idx); });
+        row->addWidget(label);
+        row->addSpacing(5);
+        row->addWidget(entry);
+        row->addSpacing(5 + 3);
+        row->addWidget(browse);
+        row->addSpacing(3 + 3);
+        row->addWidget(clear);
+        row->addSpacing(3);
+        row->addStretch(1);
+        rows->addLayout(row);
+    }
+    rows->addStretch(1);
+
+    QFrame* text_frame = plain_frame(folder_group);
+    auto* text_layout = new QVBoxLayout(text_frame);
+    text_layout->setContentsMargins(0, 5, 0, 5);
+    text_display_label = new WrappingLabel(DISPLAY_TEXT_WRAP_WIDTH, text_frame);
+    text_display_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    text_layout->addWidget(text_display_label);
+
+    QFrame* image_frame = plain_frame(folder_group);
+    auto* image_layout = new QVBoxLayout(image_frame);
+    image_layout->setContentsMargins(0, 5, 0, 5);
+    main_image_label = new QLabel(utf8("画像未設定"), image_frame);
+    main_image_label->setAlignment(Qt::AlignCenter);
+    image_layout->addWidget(main_image_label);
+
+    folder_grid->addWidget(rows_frame, 0, 0);
+    folder_grid->addWidget(text_frame, 0, 1);
+    folder_grid->addWidget(image_frame, 0, 2);
+    folder_grid->setColumnStretch(0, 3);
+    folder_grid->setColumnStretch(1, 2);
+    folder_grid->setColumnStretch(2, 1);
+    areas->addWidget(folder_group);
+
+    // 2. The search-condition group: seven columns at their natural widths.
+    auto* condition_group = new QGroupBox(utf8("検索条件"), root);
+    auto* grid = new QGridLayout(condition_group);
+    grid->setContentsMargins(5, 5, 5, 2);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(5 + 2);
+
+    auto* keyword_entry = new QLineEdit(condition_group);
+    set_width_in_characters(*keyword_entry, 40);
+    bind_line_edit(keyword_var, *keyword_entry);
+    search_button = new QPushButton(utf8("検索開始"), condition_group);
+    history_combo = new HistoryCombo(condition_group);
+    history_combo->setMinimumContentsLength(30);
+    history_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    auto* clear_history_button = new QPushButton(utf8("履歴クリア"), condition_group);
+    auto* settings_button = new QPushButton(utf8("設定"), condition_group);
+    connect(search_button, &QPushButton::clicked, this, [this] { start_search(); });
+    connect(history_combo, &HistoryCombo::picked, this, [this] { on_history_selected(); });
+    connect(clear_history_button, &QPushButton::clicked, this, [this] { clear_history(); });
+    connect(settings_button, &QPushButton::clicked, this, [this] { open_settings(); });
+
+    grid->addWidget(new QLabel(utf8("キーワード:"), condition_group), 0, 0, Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(keyword_entry, 0, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(search_button, 0, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(new QLabel(utf8("履歴:"), condition_group), 0, 3, Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(history_combo, 0, 4, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(clear_history_button, 0, 5, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(settings_button, 0, 6, Qt::AlignCenter);
+
+    QFrame* mode_frame = plain_frame(condition_group);
+    auto* mode_layout = new QHBoxLayout(mode_frame);
+    mode_layout->setContentsMargins(0, 0, 0, 0);
+    mode_layout->setSpacing(10);
+    auto* and_button = new QRadioButton(utf8("AND（すべて含む）"), mode_frame);
+    auto* or_button = new QRadioButton(utf8("OR（いずれか含む）"), mode_frame);
+    bind_radio_button(search_mode_var, *and_button, QStringLiteral("AND"));
+    bind_radio_button(search_mode_var, *or_button, QStringLiteral("OR"));
+    mode_layout->addWidget(and_button);
+    mode_layout->addWidget(or_button);
+    grid->addWidget(new QLabel(utf8("複数キーワード時の条件:"), condition_group), 1, 0,
+                    Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(mode_frame, 1, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(new QLabel(utf8("※複数のワードで検索する場合はワードの間にスペースを挿入"), condition_group), 1, 3,
+                    1, 4, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->setColumnStretch(7, 1);  // the seven columns keep their natural widths
+    areas->addWidget(condition_group);
+
+    // 3. The result area: the table with its two scroll bars takes all remaining room.
+    QFrame* result_frame = plain_frame(root);
+    auto* result_layout = new QVBoxLayout(result_frame);
+    result_layout->setContentsMargins(0, 0, 0, 0);
+    tree = new QTableView(result_frame);
+    result_model_ = std::make_unique<ResultTableModel>(results);
+    tree->setModel(result_model_.get());
+    preview_delegate_ = new KeywordHighlightDelegate(BG_ACCENT, tree);
+    tree->setItemDelegateForColumn(PREVIEW_COLUMN, preview_delegate_);
+    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setShowGrid(false);
+    tree->setWordWrap(false);
+    tree->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    tree->verticalHeader()->hide();
+    tree->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tree->verticalHeader()->setDefaultSectionSize(tree->fontMetrics().height() + 6);
+    tree->horizontalHeader()->setStretchLastSection(false);
+    tree->horizontalHeader()->setHighlightSections(false);
+    for (std::size_t column = 0; column < RESULT_COLUMNS.size(); ++column) {
+        tree->setColumnWidth(static_cast<int>(column), RESULT_COLUMNS[column].width);
+    }
+    tree->viewport()->installEventFilter(this);
+    result_layout->addWidget(tree);
+    areas->addWidget(result_frame, 1);
+
+    // 4. The bottom bar: three buttons, then the status line over the rest of the width.
+    QFrame* bottom_frame = plain_frame(root);
+    auto* bottom = new QHBoxLayout(bottom_frame);
+    bottom->setContentsMargins(5, 0, 5, 0);
+    bottom->setSpacing(10);
+    cancel_button = new QPushButton(utf8("中止"), bottom_frame);
+    cancel_button->setEnabled(false);
+    auto* export_button = new QPushButton(utf8("CSV出力"), bottom_frame);
+    auto* quit_button = new QPushButton(utf8("終了"), bottom_frame);
+    connect(cancel_button, &QPushButton::clicked, this, [this] { cancel_searching(); });
+    connect(export_button, &QPushButton::clicked, this, [this] { export_csv(); });
+    connect(quit_button, &QPushButton::clicked, root, &QWidget::close);
+    auto* status_label = new QLabel(bottom_frame);
+    status_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    status_var.set(utf8(IDLE_STATUS_TEXT));
+    bind_label(status_var, *status_label);
+    bottom->addWidget(cancel_button);
+    bottom->addWidget(export_button);
+    bottom->addWidget(quit_button);
+    bottom->addWidget(status_label, 1);
+    areas->addWidget(bottom_frame);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,155 @@
+// FileSearchApp's search run: the checks and start, the poll of the worker's messages, cancelling.
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <exception>
+#include <thread>
+#include <variant>
+
+#include "app/file_search_app.hpp"
+#include "search/diagnostics.hpp"
+#include "search/text_rules.hpp"
+#include "searchrun/collect_files.hpp"
+#include "searchrun/keywords.hpp"
+#include "store/history.hpp"
+#include "ui/keyword_highlight.hpp"
+#include "ui/platform.hpp"
+#include "ui/result_table_model.hpp"
+
+namespace quorvane {
+
+namespace {
+
+QString utf8(const std::string& text) { return QString::fromStdString(text); }
+QString utf8(const char* text) { return QString::fromUtf8(text); }
+
+}  // namespace
+
+void FileSearchApp::start_search() {
+    const std::string keyword_text(trim_whitespace(keyword_var.get_utf8()));
+    if (keyword_text.empty()) {
+        platform_.show_warning(root, utf8("警告"), utf8("検索キーワードを入力してください。"));
+        return;
+    }
+    const std::vector<std::string> keywords = split_keywords(keyword_text);
+    std::string mode = search_mode_var.get_utf8();
+    if (mode.empty()) mode = "AND";
+
+    std::vector<std::string> folders;
+    for (const TextVar& folder : folder_vars) {
+        std::string trimmed(trim_whitespace(folder.get_utf8()));
+        if (!trimmed.empty()) folders.push_back(std::move(trimmed));
+    }
+    if (folders.empty()) {
+        platform_.show_warning(root, utf8("警告"), utf8("少なくとも1つの検索対象フォルダを指定してください。"));
+        return;
+    }
+    if (is_searching) {
+        platform_.show_information(root, utf8("情報"), utf8("検索処理が既に実行中です。"));
+        return;
+    }
+
+    _save_folders(true);
+    add_history(keyword_text);
+    refresh_history();
+    last_keyword = keyword_text;
+    result_model_->clear_rows();
+
+    std::vector<std::string> files = collect_files(folders);
+    if (files.empty()) {
+        platform_.show_information(root, utf8("情報"), utf8("対象ファイルが見つかりませんでした。"));
+        status_var.set(utf8(IDLE_STATUS_TEXT));
+        return;
+    }
+
+    is_searching = true;
+    cancel_search_flag->store(false);
+    cancel_button->setEnabled(true);
+    search_button->setEnabled(false);
+    status_var.set(utf8("検索中..."));
+    root->repaint();  // show the text and the buttons before the worker starts
+
+    (void)result_queue->take_all();  // anything left over belongs to no run
+    QStringList highlighted;
+    for (const std::string& keyword : keywords) highlighted << utf8(keyword);
+    preview_delegate_->set_keywords(highlighted);
+
+    SearchJob job{keywords, mode, std::move(files)};
+    try {
+        // Detached: the program never waits for a worker. The worker holds its own references
+        // to the flag and the queue, so they live as long as it does.
+        std::thread(&FileSearchApp::_search_worker, std::move(job), cancel_search_flag, result_queue).detach();
+    } catch (const std::exception& e) {
+        is_searching = false;
+        cancel_button->setEnabled(false);
+        search_button->setEnabled(true);
+        status_var.set(utf8(IDLE_STATUS_TEXT));
+        platform_.show_error(root, utf8("エラー"), utf8("検索を開始できませんでした。\n") + utf8(e.what()));
+        return;
+    }
+    _schedule_poll();
+}
+
+void FileSearchApp::_search_worker(const SearchJob& job, const std::shared_ptr<std::atomic<bool>>& cancel,
+                                   const std::shared_ptr<MessageQueue>& queue) {
+    try {
+        run_search_worker(job, *cancel, *queue);
+    } catch (const std::exception& e) {
+        // Only running out of resources gets here. The run still ends, so the window does
+        // not stay in its searching state.
+        print_diagnostic("search", "", e.what());
+        try {
+            queue->push(DoneMessage{static_cast<std::int64_t>(job.file_list.size()), 0, true});
+        } catch (...) {
+        }
+    }
+}
+
+void FileSearchApp::_schedule_poll() {
+    QTimer::singleShot(POLL_INTERVAL_MS, this, [this] { process_queue(); });
+}
+
+void FileSearchApp::process_queue() {
+    std::vector<ResultRow> batch;
+    for (WorkerMessage& message : result_queue->take_all()) {
+        if (auto* row = std::get_if<RowMessage>(&message)) {
+            batch.push_back(std::move(row->row));
+        } else if (const auto* status = std::get_if<StatusMessage>(&message)) {
+            status_var.set(utf8(status->text));
+        } else if (const auto* done = std::get_if<DoneMessage>(&message)) {
+            result_model_->append_rows(std::move(batch));
+            batch.clear();
+            is_searching = false;
+            cancel_button->setEnabled(false);
+            search_button->setEnabled(true);
+            const QString total = QString::number(done->total_files);
+            const QString matched = QString::number(done->matched_files);
+            const QString hits = QString::number(results.size());
+            if (done->cancelled) {
+                status_var.set(utf8("検索中止: %1 ファイル中 %2 ファイルにヒット（中断時点）").arg(total, matched));
+                platform_.show_information(root, utf8("検索中止"),
+                                           utf8("検索を中断しました。\n現在のヒット件数: %1 件").arg(hits));
+            } else {
+                status_var.set(utf8("検索完了: %1 ファイル中 %2 ファイルにヒット").arg(total, matched));
+                platform_.show_information(root, utf8("検索完了"),
+                                           utf8("検索が完了しました。\nヒット件数: %1 件").arg(hits));
+            }
+        }
+    }
+    result_model_->append_rows(std::move(batch));
+    if (is_searching || !result_queue->empty()) _schedule_poll();
+}
+
+void FileSearchApp::cancel_searching() {
+    if (!is_searching) return;
+    cancel_search_flag->store(true);
+    status_var.set(utf8("検索中止要求中..."));
+    root->repaint();
+}
+
+bool FileSearchApp::worker_may_be_running() const {
+    // Besides this window, only a worker holds the queue.
+    return result_queue.use_count() > 1;
+}
+
+}  // namespace quorvane

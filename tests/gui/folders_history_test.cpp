@@ -1,0 +1,133 @@
+// The folder rows' browse and clear buttons, and the keyword history drop-down and its clearing.
+#include "ui/history_combo.hpp"
+#include "window_fixture.hpp"
+
+namespace quorvane::testing_support {
+namespace {
+
+const char* const ROW_TWO_ONLY =
+    "{\n  \"folders\": [\n    \"\",\n    \"/picked\",\n    \"\",\n    \"\",\n    \"\"\n  ]\n}";
+
+class FolderRows : public WindowTest {};
+
+TEST_F(FolderRows, BrowsePutsThePickedFolderIntoTheRowAndSavesTheList) {
+    open_window();
+    platform.folder_answers = {u8("/picked")};
+    app->browse_folder(1);
+    EXPECT_EQ(platform.folder_requests, 1);
+    EXPECT_EQ(app->folder_vars[1].get(), u8("/picked"));
+    EXPECT_EQ(appdata.read("config.json"), ROW_TWO_ONLY);
+}
+
+TEST_F(FolderRows, CancelledBrowseChangesAndSavesNothing) {
+    appdata.put("config.json", R"({"folders": ["/kept"]})");
+    open_window();
+    app->browse_folder(0);
+    EXPECT_EQ(platform.folder_requests, 1);
+    EXPECT_EQ(app->folder_vars[0].get(), u8("/kept"));
+    EXPECT_EQ(appdata.read("config.json"), R"({"folders": ["/kept"]})");
+}
+
+TEST_F(FolderRows, BrowseAndClearStoreTheOtherFieldsUntrimmed) {
+    open_window();
+    app->folder_vars[0].set(u8(" /spaced "));
+    platform.folder_answers = {u8("/picked")};
+    app->browse_folder(4);
+    EXPECT_EQ(appdata.read("config.json"),
+              "{\n  \"folders\": [\n    \" /spaced \",\n    \"\",\n    \"\",\n    \"\",\n    \"/picked\"\n  ]\n}");
+    app->clear_single_folder(4);
+    EXPECT_EQ(app->folder_vars[4].get(), QString());
+    EXPECT_EQ(app->folder_vars[0].get(), u8(" /spaced "));
+    EXPECT_EQ(appdata.read("config.json"),
+              "{\n  \"folders\": [\n    \" /spaced \",\n    \"\",\n    \"\",\n    \"\",\n    \"\"\n  ]\n}");
+}
+
+TEST_F(FolderRows, ClearOnAnEmptyFieldStillSaves) {
+    appdata.put("config.json", R"({"display_text": "x"})");
+    open_window();
+    app->clear_single_folder(2);
+    EXPECT_EQ(appdata.read("config.json"),
+              "{\n  \"display_text\": \"x\",\n  \"folders\": [\n    \"\",\n    \"\",\n    \"\",\n    \"\",\n    \"\"\n "
+              " ]\n}");
+}
+
+TEST_F(FolderRows, IndexesOutsideTheRowsDoNothing) {
+    open_window();
+    app->clear_single_folder(5);
+    app->clear_single_folder(-1);
+    app->browse_folder(5);
+    EXPECT_EQ(platform.folder_requests, 0);
+    EXPECT_FALSE(appdata.read("config.json").has_value());
+}
+
+TEST_F(FolderRows, ABrokenSettingsFileIsReplacedByTheFolderList) {
+    appdata.put("config.json", "{\"image_path\": \"/p.png\",");
+    open_window();
+    platform.folder_answers = {u8("/picked")};
+    app->browse_folder(1);
+    EXPECT_EQ(appdata.read("config.json"), ROW_TWO_ONLY);
+}
+
+class HistoryList : public WindowTest {};
+
+TEST_F(HistoryList, PickingAnEntryFillsTheKeywordFieldOnly) {
+    appdata.put("history.json", R"(["報告 会議", "議事録"])");
+    open_window();
+    app->keyword_var.set(u8("typed"));
+    app->history_combo->pick(1);
+    EXPECT_EQ(app->keyword_var.get(), u8("議事録"));
+    EXPECT_EQ(app->history_combo->shown_text(), u8("議事録"));
+    EXPECT_EQ(appdata.read("history.json"), R"(["報告 会議", "議事録"])");  // not reordered
+    EXPECT_TRUE(platform.boxes.empty());
+    EXPECT_FALSE(app->is_searching);
+}
+
+TEST_F(HistoryList, PickingAnEmptyEntryLeavesTheKeywordField) {
+    appdata.put("history.json", R"(["", "a"])");
+    open_window();
+    app->keyword_var.set(u8("typed"));
+    app->history_combo->pick(0);
+    EXPECT_EQ(app->keyword_var.get(), u8("typed"));
+}
+
+TEST_F(HistoryList, ClearingWritesAnEmptyListAndKeepsTheShownText) {
+    appdata.put("history.json", R"(["a", "b"])");
+    open_window();
+    app->history_combo->pick(1);
+    app->clear_history();
+    EXPECT_EQ(appdata.read("history.json"), "[]");
+    EXPECT_EQ(app->history_combo->count(), 0);
+    EXPECT_EQ(app->history_combo->shown_text(), u8("b"));
+    EXPECT_EQ(app->keyword_var.get(), QString());
+    EXPECT_EQ(platform.boxes,
+              (std::vector<ShownBox>{{"information", u8("履歴クリア"), u8("検索履歴をクリアしました。")}}));
+}
+
+TEST_F(HistoryList, ClearingAnEmptyHistoryStillWritesAndTells) {
+    open_window();
+    app->keyword_var.set(u8("x"));
+    app->clear_history();
+    EXPECT_EQ(appdata.read("history.json"), "[]");
+    EXPECT_EQ(app->keyword_var.get(), QString());
+    EXPECT_EQ(platform.boxes.size(), 1u);
+}
+
+TEST_F(HistoryList, RefreshShowsEveryStoredEntry) {
+    std::string thirty = "[";
+    for (int i = 1; i <= 30; ++i) thirty += (i > 1 ? ",\"k" : "\"k") + std::to_string(i) + "\"";
+    appdata.put("history.json", thirty + ", 7, \"k1\"]");
+    open_window();
+    EXPECT_EQ(app->history_combo->count(), 32);  // as stored: not cut, not made unique
+    EXPECT_EQ(app->history_combo->itemText(30), u8("7"));
+}
+
+TEST_F(HistoryList, AnObjectInTheFileShowsNothingSilently) {
+    appdata.put("history.json", R"({"a": 1})");
+    ::testing::internal::CaptureStderr();
+    open_window();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(app->history_combo->count(), 0);
+}
+
+}  // namespace
+}  // namespace quorvane::testing_support

@@ -1,0 +1,54 @@
+// Makes the README's screenshot of the window after a search (scripts/screenshot.sh runs it under
+// Xvfb with QUORVANE_SCREENSHOT set to the PNG to write); skipped otherwise.
+#include <QGuiApplication>
+#include <QIcon>
+#include <QPixmap>
+#include <QScreen>
+#include <QThread>
+
+#include "window_fixture.hpp"
+
+namespace quorvane::testing_support {
+namespace {
+
+class Screenshot : public WindowTest {};
+
+TEST_F(Screenshot, WindowAfterASearch) {
+    const QString target = qEnvironmentVariable("QUORVANE_SCREENSHOT");
+    if (target.isEmpty()) GTEST_SKIP() << "set QUORVANE_SCREENSHOT to the PNG to write";
+
+    write_file("営業部/月次報告_2024年4月.txt",
+               "4月の売上報告\n前年同月比で 12% 増加しました。\n詳細は添付の報告書を参照してください。\n");
+    write_file("営業部/顧客リスト.csv", "会社名,担当,備考\n北星商事,佐藤,定例報告あり\n青葉工業,鈴木,\n");
+    write_file("総務部/議事録/2024-04-08_定例会議.md",
+               "# 定例会議 議事録\n\n- 各部から進捗の報告を受けた\n- 次回は報告書の書式を統一する\n");
+    write_file("総務部/お知らせ.html", "<p>社内システム更新の<b>報告</b>は総務部まで。</p>\n");
+    write_file("総務部/readme.txt", "no hits here\n");
+
+    open_window();
+    app->folder_vars[0].set(QString::fromStdString(docs_folder("営業部")));
+    app->folder_vars[1].set(QString::fromStdString(docs_folder("総務部")));
+    app->keyword_var.set(u8("報告"));
+    app->display_text = u8("社内文書キーワード検索\n報告書・議事録をまとめて探せます");
+    app->display_font_family = u8("Noto Sans CJK JP");
+    app->display_font_size = 12;
+    app->update_display_text_area();
+    // The picture cell shows the program's icon, taken at its largest size.
+    const QString picture = QString::fromStdString(appdata.root() + "/picture.png");
+    ASSERT_TRUE(QIcon(FileSearchApp::resource_path(u8(ICON_FILE_NAME))).pixmap(QSize(128, 128)).save(picture));
+    app->_set_main_image(picture);
+    root->show();
+    app->start_search();
+    wait_for_run_end();
+
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(20);
+    }
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(root->winId());
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(target, "PNG"));
+}
+
+}  // namespace
+}  // namespace quorvane::testing_support

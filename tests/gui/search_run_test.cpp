@@ -1,0 +1,280 @@
+// The search run in the window: input checks, the start, the poll, the final report, cancelling.
+#include <QPushButton>
+#include <QTableView>
+
+#include "ui/history_combo.hpp"
+#include "ui/result_table_model.hpp"
+#include "window_fixture.hpp"
+
+namespace quorvane::testing_support {
+namespace {
+
+class SearchRun : public WindowTest {
+protected:
+    // Puts `count` rows into the table the way a poll does.
+    void add_rows(int count) {
+        for (int i = 1; i <= count; ++i)
+            app->result_queue->push(RowMessage{ResultRow{i, "old.txt", "行1", 1, 1, "", "/old.txt"}});
+        app->process_queue();
+    }
+    // Every text the status line shows from now on.
+    std::shared_ptr<QStringList> record_status() {
+        auto shown = std::make_shared<QStringList>();
+        QObject::connect(&app->status_var, &TextVar::changed, [shown](const QString& text) { *shown << text; });
+        return shown;
+    }
+    void set_folders(const std::array<std::string, 5>& folders) {
+        for (std::size_t i = 0; i < 5; ++i) app->folder_vars[i].set(QString::fromStdString(folders[i]));
+    }
+};
+
+struct CheckCase {
+    const char* name;
+    const char* keyword;
+    std::array<const char*, 5> folders;
+    bool already_searching;
+    ShownBox expected;
+};
+
+class SearchRunChecks : public SearchRun, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(SearchRunChecks, ShowTheirBoxAndChangeNothing) {
+    write_file("a/x.txt", "報告\n");
+    open_window();
+    add_rows(2);
+    app->keyword_var.set(u8(GetParam().keyword));
+    for (std::size_t i = 0; i < 5; ++i) app->folder_vars[i].set(u8(GetParam().folders[i]));
+    app->is_searching = GetParam().already_searching;
+    app->start_search();
+    EXPECT_EQ(platform.boxes, std::vector<ShownBox>{GetParam().expected});
+    EXPECT_FALSE(appdata.read("config.json").has_value());
+    EXPECT_FALSE(appdata.read("history.json").has_value());
+    EXPECT_EQ(app->results.size(), 2u);
+    EXPECT_EQ(app->tree->model()->rowCount(), 2);
+    EXPECT_EQ(app->last_keyword, "");
+}
+
+const ShownBox KEYWORD_WARNING{"warning", u8("警告"), u8("検索キーワードを入力してください。")};
+const ShownBox FOLDER_WARNING{"warning", u8("警告"), u8("少なくとも1つの検索対象フォルダを指定してください。")};
+const ShownBox RUNNING_INFO{"information", u8("情報"), u8("検索処理が既に実行中です。")};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SearchRunChecks,
+    ::testing::Values(CheckCase{"keyword_and_folders_empty", "", {"", "", "", "", ""}, false, KEYWORD_WARNING},
+                      CheckCase{"keyword_of_spaces", " \u3000\t ", {"/tmp", "", "", "", ""}, false, KEYWORD_WARNING},
+                      CheckCase{"folders_of_spaces", "報告", {" ", "\u3000", "", "  ", ""}, false, FOLDER_WARNING},
+                      CheckCase{"keyword_before_running", "", {"/tmp", "", "", "", ""}, true, KEYWORD_WARNING},
+                      CheckCase{"folders_before_running", "報告", {"", "", "", "", ""}, true, FOLDER_WARNING},
+                      CheckCase{"already_running", "報告", {"/tmp", "", "", "", ""}, true, RUNNING_INFO}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SearchRun, NoTargetFileSavesFoldersAndHistoryAndEmptiesTheTable) {
+    write_file("empty/readme", "報告\n");
+    open_window();
+    add_rows(3);
+    app->status_var.set(u8("検索完了: 1 ファイル中 1 ファイルにヒット"));
+    app->keyword_var.set(u8("  報告\u3000会議  "));
+    set_folders({" " + docs_folder("empty") + " ", "", "/no/such/folder", "", ""});
+
+    QString status_at_box;
+    QStringList history_at_box;
+    std::size_t rows_at_box = 99;
+    platform.on_box = [&](const ShownBox&) {
+        status_at_box = app->status_var.get();
+        history_at_box = app->history_combo->entries();
+        rows_at_box = app->results.size();
+    };
+    app->start_search();
+
+    EXPECT_EQ(platform.boxes,
+              (std::vector<ShownBox>{{"information", u8("情報"), u8("対象ファイルが見つかりませんでした。")}}));
+    EXPECT_EQ(status_at_box, u8("検索完了: 1 ファイル中 1 ファイルにヒット"));
+    EXPECT_EQ(app->status_var.get(), u8(IDLE_STATUS_TEXT));
+    EXPECT_EQ(history_at_box, QStringList{u8("報告\u3000会議")});
+    EXPECT_EQ(rows_at_box, 0u);
+    EXPECT_EQ(app->tree->model()->rowCount(), 0);
+    EXPECT_EQ(app->last_keyword, "報告\u3000会議");
+    EXPECT_EQ(appdata.read("history.json"), "[\n  \"報告\u3000会議\"\n]");
+    EXPECT_EQ(appdata.read("config.json"), "{\n  \"folders\": [\n    \"" + docs_folder("empty") +
+                                               "\",\n    \"\",\n    \"/no/such/folder\",\n    \"\",\n    \"\"\n  ]\n}");
+    EXPECT_EQ(app->folder_vars[0].get(), QString::fromStdString(" " + docs_folder("empty") + " "));  // untrimmed
+    EXPECT_FALSE(app->is_searching);
+    EXPECT_TRUE(app->search_button->isEnabled());
+    EXPECT_FALSE(app->cancel_button->isEnabled());
+}
+
+TEST_F(SearchRun, ARunShowsRowsProgressAndTheCompletionBox) {
+    write_file("one/a.txt", "報告その1\n関係なし\n報告その2\n報告その3\n");
+    write_file("two/b.md", "# 報告\n本文\n- 報告\n");
+    write_file("three/c.txt", "何もない\n");
+    open_window();
+    app->result_queue->push(StatusMessage{"stale"});  // left over from nowhere: discarded at the start
+    app->result_queue->push(RowMessage{ResultRow{1, "stale.txt", "x", 1, 1, "", "/stale.txt"}});
+    app->keyword_var.set(u8("報告"));
+    set_folders({docs_folder("one"), docs_folder("two"), "", "", docs_folder("three")});
+    const auto statuses = record_status();
+    bool idle_at_box = false;
+    platform.on_box = [&](const ShownBox&) {
+        idle_at_box = !app->is_searching && app->search_button->isEnabled() && !app->cancel_button->isEnabled();
+    };
+
+    app->start_search();
+    EXPECT_TRUE(app->is_searching);
+    EXPECT_FALSE(app->search_button->isEnabled());
+    EXPECT_TRUE(app->cancel_button->isEnabled());
+    EXPECT_EQ(app->status_var.get(), u8("検索中..."));
+    wait_for_run_end();
+
+    const std::string a = docs_folder("one") + "/a.txt";
+    const std::string b = docs_folder("two") + "/b.md";
+    ASSERT_EQ(app->results.size(), 5u);
+    const std::vector<std::tuple<std::int64_t, std::string, std::int64_t, std::int64_t, std::string>> expected{
+        {1, "a.txt", 1, 3, a},
+        {2, "a.txt", 1, 3, a},
+        {3, "a.txt", 1, 3, a},
+        {4, "b.md", 1, 2, b},
+        {5, "b.md", 1, 2, b}};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const ResultRow& row = app->results[i];
+        EXPECT_EQ(std::make_tuple(row.no, row.filename, row.count_unit, row.count_file, row.path), expected[i]) << i;
+        EXPECT_NE(row.preview.find("報告"), std::string::npos);
+    }
+    const auto* model = static_cast<const ResultTableModel*>(app->tree->model());
+    EXPECT_EQ(model->rowCount(), 5);
+    EXPECT_EQ(model->row_values(3),
+              QStringList({u8("4"), u8("b.md"), QString::fromStdString(app->results[3].location), u8("1"), u8("2"),
+                           QString::fromStdString(app->results[3].preview), QString::fromStdString(b)}));
+    EXPECT_EQ(*statuses, QStringList({u8("検索中..."), u8("検索中... 1/3 ファイル"), u8("検索中... 2/3 ファイル"),
+                                      u8("検索中... 3/3 ファイル"), u8("検索完了: 3 ファイル中 2 ファイルにヒット")}));
+    EXPECT_EQ(platform.boxes,
+              (std::vector<ShownBox>{{"information", u8("検索完了"), u8("検索が完了しました。\nヒット件数: 5 件")}}));
+    EXPECT_TRUE(idle_at_box);
+    EXPECT_EQ(app->last_keyword, "報告");
+    EXPECT_FALSE(app->cancel_search_flag->load());
+}
+
+TEST_F(SearchRun, TheHitCountCountsRowsNotFiles) {
+    std::string lines;
+    for (int i = 0; i < 12; ++i) lines += "議事録 " + std::to_string(i) + "\n";
+    write_file("d/minutes.txt", lines);
+    open_window();
+    app->keyword_var.set(u8("議事録"));
+    set_folders({docs_folder("d"), "", "", "", ""});
+    app->start_search();
+    wait_for_run_end();
+    EXPECT_EQ(app->status_var.get(), u8("検索完了: 1 ファイル中 1 ファイルにヒット"));
+    EXPECT_EQ(platform.boxes.back().message, u8("検索が完了しました。\nヒット件数: 12 件"));
+}
+
+TEST_F(SearchRun, TheModeDecidesForSeveralKeywords) {
+    write_file("m/only_report.txt", "報告だけ\n");
+    open_window();
+    app->keyword_var.set(u8("報告 会議"));
+    set_folders({docs_folder("m"), "", "", "", ""});
+    app->start_search();
+    wait_for_run_end();
+    EXPECT_TRUE(app->results.empty());
+    EXPECT_EQ(app->status_var.get(), u8("検索完了: 1 ファイル中 0 ファイルにヒット"));
+
+    app->search_mode_var.set(u8("OR"));
+    app->start_search();
+    wait_for_run_end();
+    ASSERT_EQ(app->results.size(), 1u);
+    EXPECT_EQ(app->results[0].no, 1);
+    EXPECT_EQ(app->history_combo->entries(), QStringList{u8("報告 会議")});
+}
+
+TEST_F(SearchRun, CancelEndsTheRunWithTheCancelTexts) {
+    for (int i = 0; i < 300; ++i) write_file("many/f" + std::to_string(i) + ".txt", "報告\n");
+    open_window();
+    app->keyword_var.set(u8("報告"));
+    set_folders({docs_folder("many"), "", "", "", ""});
+    app->start_search();
+    app->cancel_searching();
+    EXPECT_TRUE(app->cancel_search_flag->load());
+    EXPECT_EQ(app->status_var.get(), u8("検索中止要求中..."));
+    EXPECT_TRUE(app->cancel_button->isEnabled());
+    EXPECT_FALSE(app->search_button->isEnabled());
+    wait_for_run_end();
+
+    // Every searched file has one hit, so the rows, the hits and the matched files agree.
+    const QString hits = QString::number(app->results.size());
+    EXPECT_LT(app->results.size(), 300u);
+    EXPECT_EQ(app->status_var.get(), u8("検索中止: 300 ファイル中 %1 ファイルにヒット（中断時点）").arg(hits));
+    EXPECT_EQ(platform.boxes, (std::vector<ShownBox>{{"information", u8("検索中止"),
+                                                      u8("検索を中断しました。\n現在のヒット件数: %1 件").arg(hits)}}));
+    EXPECT_TRUE(app->search_button->isEnabled());
+    EXPECT_FALSE(app->cancel_button->isEnabled());
+    EXPECT_TRUE(app->cancel_search_flag->load());  // kept until the next run starts
+
+    // The next run clears the flag and the table, and numbers from 1 again.
+    app->start_search();
+    EXPECT_FALSE(app->cancel_search_flag->load());
+    wait_for_run_end();
+    EXPECT_EQ(app->results.size(), 300u);
+    EXPECT_EQ(app->results.front().no, 1);
+}
+
+TEST_F(SearchRun, CancelOutsideARunChangesNothing) {
+    open_window();
+    app->cancel_searching();
+    EXPECT_FALSE(app->cancel_search_flag->load());
+    EXPECT_EQ(app->status_var.get(), u8(IDLE_STATUS_TEXT));
+    EXPECT_FALSE(app->cancel_button->isEnabled());
+}
+
+TEST_F(SearchRun, EditsDuringARunDoNotReachIt) {
+    for (int i = 0; i < 20; ++i) write_file("e/f" + std::to_string(i) + ".txt", "報告\n");
+    open_window();
+    app->keyword_var.set(u8("報告"));
+    set_folders({docs_folder("e"), "", "", "", ""});
+    app->start_search();
+    app->keyword_var.set(u8("別の語"));
+    app->folder_vars[0].set(u8("/elsewhere"));
+    wait_for_run_end();
+    EXPECT_EQ(app->last_keyword, "報告");
+    EXPECT_EQ(app->results.size(), 20u);
+}
+
+TEST_F(SearchRun, OnePollAppendsAllItsRowsInOneInsertion) {
+    open_window();
+    int insertions = 0;
+    int inserted = 0;
+    QObject::connect(app->tree->model(), &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int first, int last) {
+                         ++insertions;
+                         inserted += last - first + 1;
+                     });
+    for (int i = 1; i <= 1000; ++i) {
+        app->result_queue->push(RowMessage{ResultRow{i, "f.txt", "行" + std::to_string(i), 1, 1000, "p", "/f.txt"}});
+        if (i % 100 == 0) app->result_queue->push(StatusMessage{"progress " + std::to_string(i)});
+    }
+    app->process_queue();
+    EXPECT_EQ(insertions, 1);
+    EXPECT_EQ(inserted, 1000);
+    EXPECT_EQ(app->results.size(), 1000u);
+    EXPECT_EQ(app->status_var.get(), u8("progress 1000"));
+    EXPECT_TRUE(app->result_queue->empty());
+}
+
+TEST_F(SearchRun, ClosingTheWindowDuringARunLeavesTheWorkerItsQueueAndFlag) {
+    for (int i = 0; i < 300; ++i) write_file("c/f" + std::to_string(i) + ".txt", "報告\n");
+    open_window();
+    app->keyword_var.set(u8("報告"));
+    set_folders({docs_folder("c"), "", "", "", ""});
+    app->start_search();
+    const std::weak_ptr<MessageQueue> queue = app->result_queue;
+    const std::weak_ptr<std::atomic<bool>> flag = app->cancel_search_flag;
+    app.reset();                                                                 // never waits for the worker
+    if (const auto still_there = flag.lock()) {
+        EXPECT_TRUE(still_there->load());  // told to stop
+    }
+    QElapsedTimer clock;
+    clock.start();
+    while (!queue.expired() && clock.elapsed() < 60000) QThread::msleep(5);
+    EXPECT_TRUE(queue.expired()) << "the worker never let go of its queue";
+    EXPECT_TRUE(flag.expired());
+}
+
+}  // namespace
+}  // namespace quorvane::testing_support

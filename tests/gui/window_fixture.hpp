@@ -1,0 +1,131 @@
+// Test support for the window tests: a recording desktop, a temporary data folder, a window.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QWidget>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/file_search_app.hpp"
+#include "tests/engine/store_temp_dir.hpp"
+#include "ui/platform.hpp"
+
+namespace quorvane::testing_support {
+
+// One box the window showed.
+struct ShownBox {
+    std::string kind;  // "information", "warning" or "error"
+    QString title;
+    QString message;
+    bool operator==(const ShownBox&) const = default;
+};
+
+inline void PrintTo(const ShownBox& box, std::ostream* out) {
+    *out << box.kind << " \"" << box.title.toStdString() << "\": \"" << box.message.toStdString() << "\"";
+}
+
+// Answers every question from a script and records every box, so no test ever blocks.
+class RecordingPlatform final : public Platform {
+public:
+    std::vector<ShownBox> boxes;
+    // Runs when a box is shown, before the handler goes on (what the user sees at that moment).
+    std::function<void(const ShownBox&)> on_box;
+    // Answers of the folder chooser, in order; an empty text, or no answer left, is a cancel.
+    std::deque<QString> folder_answers;
+    int folder_requests = 0;
+    std::deque<QString> open_file_answers;
+    std::deque<QString> save_file_answers;
+    std::vector<QString> opened_paths;
+    std::optional<QString> open_failure;
+    QStringList families{QStringLiteral("Noto Sans CJK JP"), QStringLiteral("DejaVu Sans")};
+
+    void show_information(QWidget*, const QString& title, const QString& message) override {
+        record({"information", title, message});
+    }
+    void show_warning(QWidget*, const QString& title, const QString& message) override {
+        record({"warning", title, message});
+    }
+    void show_error(QWidget*, const QString& title, const QString& message) override {
+        record({"error", title, message});
+    }
+    std::optional<QString> choose_folder(QWidget*) override {
+        ++folder_requests;
+        return next(folder_answers);
+    }
+    std::optional<QString> choose_open_file(QWidget*, const QString&, const std::vector<FileFilter>&) override {
+        return next(open_file_answers);
+    }
+    std::optional<QString> choose_save_file(QWidget*, const QString&, const std::vector<FileFilter>&,
+                                            const QString&) override {
+        return next(save_file_answers);
+    }
+    std::optional<QString> open_with_associated_application(const QString& path) override {
+        opened_paths.push_back(path);
+        return open_failure;
+    }
+    QStringList font_families() override { return families; }
+
+private:
+    void record(ShownBox box) {
+        boxes.push_back(box);
+        if (on_box) on_box(box);
+    }
+    static std::optional<QString> next(std::deque<QString>& answers) {
+        if (answers.empty()) return std::nullopt;
+        const QString answer = answers.front();
+        answers.pop_front();
+        if (answer.isEmpty()) return std::nullopt;
+        return std::make_optional(answer);
+    }
+};
+
+inline QString u8(const char* text) { return QString::fromUtf8(text); }
+
+// A window over a temporary data folder. The window goes before its root.
+class WindowTest : public ::testing::Test {
+protected:
+    TempAppdata appdata;
+    RecordingPlatform platform;
+    std::unique_ptr<QWidget> root = std::make_unique<QWidget>();
+    std::unique_ptr<FileSearchApp> app;
+
+    void open_window() { app = std::make_unique<FileSearchApp>(*root, platform); }
+
+    void TearDown() override {
+        app.reset();
+        root.reset();
+    }
+
+    // Runs the event loop until the run is over (or a generous deadline, which fails the test).
+    void wait_for_run_end() {
+        QElapsedTimer clock;
+        clock.start();
+        while ((app->is_searching || !app->result_queue->empty()) && clock.elapsed() < 60000) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(5);
+        }
+        ASSERT_FALSE(app->is_searching) << "the run did not end";
+    }
+
+    // Writes a UTF-8 text file under the temporary folder, creating its folders; returns its path.
+    std::string write_file(const std::string& relative, const std::string& content) const {
+        const std::filesystem::path path = std::filesystem::path(appdata.root()) / "docs" / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+        return path.string();
+    }
+    std::string docs_folder(const std::string& relative) const {
+        return (std::filesystem::path(appdata.root()) / "docs" / relative).string();
+    }
+};
+
+}  // namespace quorvane::testing_support

@@ -1,0 +1,36 @@
+// Drawing a snippet with the run's keywords picked out (bold, on the accent colour).
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include <QColor>
+#include <QStringList>
+#include <QStyledItemDelegate>
+
+namespace quorvane {
+
+// The places of `keywords` in `text` as (start, length) in UTF-16 units, sorted, with
+// overlapping or touching places merged. Each keyword is found by the counting rule:
+// case-sensitive, exact, non-overlapping from the left.
+std::vector<std::pair<int, int>> highlight_ranges(const QString& text, const QStringList& keywords);
+
+// Paints a cell's text with the places of the keywords bold on `accent`; the cell's data stays
+// the plain text. Cells without a keyword are painted as usual.
+class KeywordHighlightDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    KeywordHighlightDelegate(QColor accent, QObject* parent);
+
+    void set_keywords(QStringList keywords);
+    const QStringList& keywords() const { return keywords_; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    QColor accent_;
+    QStringList keywords_;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,52 @@
+// Everything the window asks of the desktop: message boxes, file choosers, opening files, fonts.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace quorvane {
+
+// One entry of a file dialog's type list: a name and its patterns, several separated by ";"
+// (for example "画像ファイル" with "*.png;*.jpg").
+struct FileFilter {
+    QString name;
+    QString patterns;
+};
+
+// The window reaches the desktop only through this interface, so that tests can answer every
+// question without a modal box. Every box and dialog is modal to `parent`.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    virtual void show_information(QWidget* parent, const QString& title, const QString& message) = 0;
+    virtual void show_warning(QWidget* parent, const QString& title, const QString& message) = 0;
+    virtual void show_error(QWidget* parent, const QString& title, const QString& message) = 0;
+
+    // The folder the user picked, or nothing when the chooser was cancelled.
+    virtual std::optional<QString> choose_folder(QWidget* parent) = 0;
+
+    // The file the user picked to open, or nothing when the dialog was cancelled.
+    virtual std::optional<QString> choose_open_file(QWidget* parent, const QString& title,
+                                                    const std::vector<FileFilter>& filters) = 0;
+
+    // The path the user named to save to, or nothing when the dialog was cancelled. A name typed
+    // without an extension gets `default_suffix` (given without its dot, e.g. "csv").
+    virtual std::optional<QString> choose_save_file(QWidget* parent, const QString& title,
+                                                    const std::vector<FileFilter>& filters,
+                                                    const QString& default_suffix) = 0;
+
+    // Asks the desktop to open `path` with its associated application, without waiting for it.
+    // Returns nothing on success, else the description of the failure.
+    virtual std::optional<QString> open_with_associated_application(const QString& path) = 0;
+
+    // The families of the installed fonts.
+    virtual QStringList font_families() = 0;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,69 @@
+// The Qt implementation of the desktop interface.
+#include "ui/qt_platform.hpp"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace quorvane {
+
+void QtPlatform::show_information(QWidget* parent, const QString& title, const QString& message) {
+    QMessageBox::information(parent, title, message);
+}
+
+void QtPlatform::show_warning(QWidget* parent, const QString& title, const QString& message) {
+    QMessageBox::warning(parent, title, message);
+}
+
+void QtPlatform::show_error(QWidget* parent, const QString& title, const QString& message) {
+    QMessageBox::critical(parent, title, message);
+}
+
+std::optional<QString> QtPlatform::choose_folder(QWidget* parent) {
+    const QString folder = QFileDialog::getExistingDirectory(parent);
+    if (folder.isEmpty()) return std::nullopt;
+    return folder;
+}
+
+std::optional<QString> QtPlatform::choose_open_file(QWidget* parent, const QString& title,
+                                                    const std::vector<FileFilter>& filters) {
+    const QString path = QFileDialog::getOpenFileName(parent, title, QString(), qt_name_filters(filters));
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+std::optional<QString> QtPlatform::choose_save_file(QWidget* parent, const QString& title,
+                                                    const std::vector<FileFilter>& filters,
+                                                    const QString& default_suffix) {
+    QFileDialog dialog(parent, title, QString(), qt_name_filters(filters));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(default_suffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> QtPlatform::open_with_associated_application(const QString& path) {
+    if (QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()))) return std::nullopt;
+    return QStringLiteral("関連付けられたアプリケーションを起動できませんでした: %1").arg(path);
+}
+
+QStringList QtPlatform::font_families() { return QFontDatabase::families(); }
+
+QString qt_name_filters(const std::vector<FileFilter>& filters) {
+    QStringList parts;
+    for (const FileFilter& filter : filters) {
+        QStringList patterns = filter.patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& pattern : patterns) {
+            pattern = pattern.trimmed();
+            if (pattern == QLatin1String("*.*")) pattern = QStringLiteral("*");
+        }
+        parts << QStringLiteral("%1 (%2)").arg(filter.name, patterns.join(QLatin1Char(' ')));
+    }
+    return parts.join(QStringLiteral(";;"));
+}
+
+}  // namespace quorvane

@@ -1,0 +1,28 @@
+// The desktop as Qt offers it: QMessageBox, QFileDialog, QDesktopServices, QFontDatabase.
+#pragma once
+
+#include "ui/platform.hpp"
+
+namespace quorvane {
+
+class QtPlatform final : public Platform {
+public:
+    void show_information(QWidget* parent, const QString& title, const QString& message) override;
+    void show_warning(QWidget* parent, const QString& title, const QString& message) override;
+    void show_error(QWidget* parent, const QString& title, const QString& message) override;
+    std::optional<QString> choose_folder(QWidget* parent) override;
+    std::optional<QString> choose_open_file(QWidget* parent, const QString& title,
+                                            const std::vector<FileFilter>& filters) override;
+    std::optional<QString> choose_save_file(QWidget* parent, const QString& title,
+                                            const std::vector<FileFilter>& filters,
+                                            const QString& default_suffix) override;
+    std::optional<QString> open_with_associated_application(const QString& path) override;
+    QStringList font_families() override;
+};
+
+// The name filter text of a Qt file dialog for `filters`: "name (p1 p2);;name (p)". Patterns
+// separated by ";" become space-separated, and "*.*" (all files) becomes "*" so that names
+// without a dot are shown too.
+QString qt_name_filters(const std::vector<FileFilter>& filters);
+
+}  // namespace quorvane

@@ -1,0 +1,61 @@
+// The result table's model: a view of the window's result rows, appended one batch at a time.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QStringList>
+
+#include "searchrun/result_row.hpp"
+
+namespace quorvane {
+
+// One column of the result table, in column order.
+struct ResultColumn {
+    const char* key;
+    const char* heading;  // UTF-8
+    int width;            // pixels
+    Qt::Alignment alignment;
+};
+
+inline constexpr int PREVIEW_COLUMN = 5;
+
+inline const std::array<ResultColumn, 7> RESULT_COLUMNS{{
+    {"no", "No", 50, Qt::AlignRight | Qt::AlignVCenter},
+    {"filename", "ファイル名", 200, Qt::AlignLeft | Qt::AlignVCenter},
+    {"location", "該当位置", 120, Qt::AlignCenter},
+    {"count_unit", "位置内の個数", 100, Qt::AlignRight | Qt::AlignVCenter},
+    {"count_file", "ファイル内の個数", 120, Qt::AlignRight | Qt::AlignVCenter},
+    {"preview", "プレビュー", 350, Qt::AlignLeft | Qt::AlignVCenter},
+    {"path", "ファイルパス", 400, Qt::AlignLeft | Qt::AlignVCenter},
+}};
+
+// Shows `rows`, which it does not own: the window's `results`. Changes to the rows go through
+// the model so that the view hears of them; a whole batch is one insertion, which keeps a run
+// of many thousand rows cheap for the view.
+class ResultTableModel final : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    explicit ResultTableModel(std::vector<ResultRow>& rows, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    // Appends `batch` to the rows in one insertion.
+    void append_rows(std::vector<ResultRow>&& batch);
+    // Removes every row.
+    void clear_rows();
+
+    // The seven values of row `row` as the table shows them, in column order; empty for a row
+    // that does not exist.
+    QStringList row_values(int row) const;
+
+private:
+    std::vector<ResultRow>& rows_;
+};
+
+}  // namespace quorvane

@@ -1,0 +1,31 @@
+// A label that fills its place yet wraps its text at a fixed width, centred.
+#pragma once
+
+#include <QLabel>
+
+namespace quorvane {
+
+// Shows its text wrapped at `wrap_width` pixels (at words, or anywhere within a word longer
+// than a line), centred as a block and line by line, however wide the label itself is.
+class WrappingLabel final : public QLabel {
+    Q_OBJECT
+
+public:
+    WrappingLabel(int wrap_width, QWidget* parent = nullptr);
+
+    int wrap_width() const { return wrap_width_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The size of the wrapped text for a line width of `width`.
+    QSize text_size(int width) const;
+
+    int wrap_width_;
+};
+
+}  // namespace quorvane
