@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 #include <string>
@@ -30,7 +31,7 @@ constexpr int EXIT_OUTPUT_FAILED = 3;
 constexpr int EXIT_INTERRUPTED = 130;
 
 constexpr const char* USAGE =
-    "usage: quorvane-cli -k|--keyword TEXT [-m|--mode AND|OR] [-o|--output FILE] [-q|--quiet]\n"
+    "usage: quorvane-cli -k|--keyword TEXT [-m|--mode AND|OR] [-o|--output FILE] [-q|--quiet] [-j N]\n"
     "                    FOLDER [FOLDER...]\n"
     "\n"
     "Searches every PDF, DOCX, XLSX, PPTX, CSV, TXT, MD, HTML, HTM and XML file under the\n"
@@ -40,6 +41,8 @@ constexpr const char* USAGE =
     "  -m, --mode MODE     AND (every keyword in the file, the default) or OR (any keyword)\n"
     "  -o, --output FILE   write the CSV to FILE (replaced whole at the end) instead of stdout\n"
     "  -q, --quiet         no progress line on standard error\n"
+    "  -j, --threads N     search N files at once (default: the number of cores, at least 2;\n"
+    "                      also taken from the environment variable QUORVANE_THREADS)\n"
     "  -h, --help          show this help\n"
     "\n"
     "The CSV is UTF-8 with every field quoted and CR LF row ends: the keyword text and the\n"
@@ -54,8 +57,18 @@ struct Options {
     std::string mode = "AND";
     std::optional<std::string> output;
     bool quiet = false;
+    unsigned threads = 0;  // 0: the default
     std::vector<std::string> folders;
 };
+
+// A thread count from 1 to 256, or nothing.
+std::optional<unsigned> parse_threads(const std::string& text) {
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const unsigned value = static_cast<unsigned>(std::stoul(text));
+    if (value < 1 || value > 256) return std::nullopt;
+    return value;
+}
 
 int missing_value(const std::string& option) {
     std::fprintf(stderr, "quorvane-cli: %s needs a value\n%s", option.c_str(), USAGE);
@@ -90,6 +103,15 @@ std::optional<int> parse_arguments(int argc, char** argv, Options& options) {
             const auto v = value("mode");
             if (!v) return missing_value(arg);
             options.mode = v->empty() ? "AND" : *v;
+        } else if (arg == "-j" || arg == "--threads" || arg.rfind("--threads=", 0) == 0) {
+            const auto v = value("threads");
+            if (!v) return missing_value(arg);
+            const auto threads = parse_threads(*v);
+            if (!threads) {
+                std::fprintf(stderr, "quorvane-cli: %s needs a number from 1 to 256\n%s", arg.c_str(), USAGE);
+                return EXIT_BAD_INPUT;
+            }
+            options.threads = *threads;
         } else if (arg == "-o" || arg == "--output" || arg.rfind("--output=", 0) == 0) {
             const auto v = value("output");
             if (!v) return missing_value(arg);
@@ -147,7 +169,7 @@ int run(const Options& options, const sigset_t& interrupt_signals) {
         return EXIT_BAD_INPUT;
     }
 
-    SearchJob job{split_keywords(keyword_text), options.mode, collect_files(folders)};
+    SearchJob job{split_keywords(keyword_text), options.mode, collect_files(folders), options.threads};
     if (job.file_list.empty()) {
         print_line("対象ファイルが見つかりませんでした。");
         return EXIT_NO_ROWS;
@@ -224,6 +246,7 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     Options options;
+    if (const char* threads = std::getenv("QUORVANE_THREADS")) options.threads = parse_threads(threads).value_or(0);
     if (const auto exit_status = parse_arguments(argc, argv, options)) return *exit_status;
     return run(options, interrupt_signals);
 }

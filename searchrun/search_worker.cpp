@@ -1,7 +1,10 @@
 // The search run's worker loop.
 #include "searchrun/search_worker.hpp"
 
+#include <optional>
+
 #include "searchrun/keywords.hpp"
+#include "searchrun/parallel_search.hpp"
 #include "search/reader.hpp"
 
 namespace quorvane {
@@ -22,21 +25,26 @@ std::string last_component(const std::string& path) {
 void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, MessageQueue& queue) {
     run_search_worker(job, cancel, queue, [&job](const std::string& path, ReaderContext& context) {
         return search_file_for_keywords(path, job.keywords, job.mode, context);
-    });
+    }, job.threads == 0 ? default_search_threads() : job.threads);
 }
 
 void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, MessageQueue& queue,
-                       const FileSearch& search_file) {
+                       const FileSearch& search_file, unsigned threads) {
     const auto total_files = static_cast<std::int64_t>(job.file_list.size());
     std::int64_t matched_files = 0;
     std::int64_t next_row = 1;
     ReaderContext context;
+    // Destroyed after "done" is sent: the report never waits for look-ahead searches that a
+    // cancel made useless.
+    std::optional<ParallelFileSearch> ahead;
+    if (threads > 1 && job.file_list.size() > 1) ahead.emplace(job.file_list, search_file, cancel, threads);
 
     std::int64_t idx = 0;
     for (const std::string& path : job.file_list) {
         ++idx;
         if (cancel.load()) break;
-        const FileMatches matches = search_file(path, context);
+        const FileMatches matches =
+            ahead ? ahead->take(static_cast<std::size_t>(idx - 1)) : search_file(path, context);
         if (matches.total > 0) {
             ++matched_files;
             const std::string filename = last_component(path);

@@ -16,23 +16,27 @@ struct SearchJob {
     std::vector<std::string> keywords;   // one or more, none empty, none holding whitespace
     std::string mode;                    // "AND" or anything else for OR
     std::vector<std::string> file_list;  // the collected paths
+    unsigned threads = 0;                // search threads; 0 for default_search_threads()
 };
 
 // The progress line after the file numbered `idx` of `total_files`.
 std::string progress_text(std::int64_t idx, std::int64_t total_files);
 
-// Searches every file of the job in order. Before each file and once after the last it reads
-// `cancel`; a set flag ends the loop. For each searched file it sends the file's "row"
-// messages (numbered across the run) and one "status" message; at the end exactly one
-// "done". Never throws out of a reader failure.
+// Searches every file of the job and reports them in file order. Before reporting each file
+// and once after the last it reads `cancel`; a set flag ends the loop. For each reported file
+// it sends the file's "row" messages (numbered across the run) and one "status" message; at
+// the end exactly one "done". Files are searched on the job's threads, ahead
+// of the report, yet the messages are exactly those of searching one file after the other.
+// Never throws out of a reader failure.
 void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, MessageQueue& queue);
 
 // The per-file work: one path to its records and total (search_file_for_keywords with the
 // job's keywords and mode, unless a test puts something else in its place).
 using FileSearch = std::function<FileMatches(const std::string& path, ReaderContext& context)>;
 
-// As above, with the per-file work given.
+// As above, with the per-file work and the number of search threads given (1: every file is
+// searched on the calling thread).
 void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, MessageQueue& queue,
-                       const FileSearch& search_file);
+                       const FileSearch& search_file, unsigned threads);
 
 }  // namespace quorvane

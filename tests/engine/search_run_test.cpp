@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "searchrun/collect_files.hpp"
 #include "searchrun/keywords.hpp"
@@ -68,11 +70,24 @@ TEST(SplitKeywords, AtAnyWhitespaceRun) {
     EXPECT_EQ(split_keywords("議事録 議事録"), (std::vector<std::string>{"議事録", "議事録"}));
 }
 
-std::vector<WorkerMessage> run_worker(const SearchJob& job, const FileSearch& search, std::atomic<bool>& cancel) {
+// With one thread a cancel raised while a file is searched is read before the next file.
+std::vector<WorkerMessage> run_one_thread(const SearchJob& job, const FileSearch& search, std::atomic<bool>& cancel) {
     MessageQueue queue;
-    run_search_worker(job, cancel, queue, search);
+    run_search_worker(job, cancel, queue, search, 1);
     return queue.take_all();
 }
+
+// The worker's messages must not depend on how many threads search ahead of the report.
+class SearchWorker : public ::testing::TestWithParam<unsigned> {
+protected:
+    std::vector<WorkerMessage> run_worker(const SearchJob& job, const FileSearch& search, std::atomic<bool>& cancel) {
+        MessageQueue queue;
+        run_search_worker(job, cancel, queue, search, GetParam());
+        return queue.take_all();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Threads, SearchWorker, ::testing::Values(1u, 2u, 4u));
 
 FileMatches fake_matches(std::int64_t records) {
     FileMatches matches;
@@ -81,7 +96,7 @@ FileMatches fake_matches(std::int64_t records) {
     return matches;
 }
 
-TEST(SearchWorker, RowsAreNumberedAcrossFilesThenOneStatusPerFileThenDone) {
+TEST_P(SearchWorker, RowsAreNumberedAcrossFilesThenOneStatusPerFileThenDone) {
     const SearchJob job{{"k"}, "AND", {"d/a.txt", "d/none.txt", "e/b.txt"}};
     std::atomic<bool> cancel{false};
     const auto messages = run_worker(
@@ -104,7 +119,7 @@ TEST(SearchWorker, RowsAreNumberedAcrossFilesThenOneStatusPerFileThenDone) {
     EXPECT_EQ(messages, expected);
 }
 
-TEST(SearchWorker, CancelBeforeTheFirstFileSendsOnlyDone) {
+TEST_P(SearchWorker, CancelBeforeTheFirstFileSendsOnlyDone) {
     std::atomic<bool> cancel{true};
     const auto messages = run_worker({{"k"}, "AND", {"a", "b"}}, [](const std::string&, ReaderContext&) {
         ADD_FAILURE() << "no file may be searched";
@@ -113,9 +128,9 @@ TEST(SearchWorker, CancelBeforeTheFirstFileSendsOnlyDone) {
     EXPECT_EQ(messages, (std::vector<WorkerMessage>{DoneMessage{2, 0, true}}));
 }
 
-TEST(SearchWorker, CancelDuringTheLastFileStillReportsItAndEndsCancelled) {
+TEST(SearchWorkerOneThread, CancelDuringTheLastFileStillReportsItAndEndsCancelled) {
     std::atomic<bool> cancel{false};
-    const auto messages = run_worker({{"k"}, "AND", {"a", "b"}}, [&](const std::string& path, ReaderContext&) {
+    const auto messages = run_one_thread({{"k"}, "AND", {"a", "b"}}, [&](const std::string& path, ReaderContext&) {
         if (path == "b") cancel = true;
         return fake_matches(1);
     }, cancel);
@@ -124,30 +139,85 @@ TEST(SearchWorker, CancelDuringTheLastFileStillReportsItAndEndsCancelled) {
     EXPECT_EQ(messages[4], WorkerMessage(DoneMessage{2, 2, true}));
 }
 
-TEST(SearchWorker, CancelMidRunStopsBeforeTheNextFile) {
+TEST(SearchWorkerOneThread, CancelMidRunStopsBeforeTheNextFile) {
     std::atomic<bool> cancel{false};
     std::vector<std::string> searched;
-    const auto messages = run_worker({{"k"}, "AND", {"a", "b", "c"}}, [&](const std::string& path, ReaderContext&) {
+    const auto messages = run_one_thread({{"k"}, "AND", {"a", "b", "c"}}, [&](const std::string& path, ReaderContext&) {
         searched.push_back(path);
         if (path == "a") cancel = true;
-        return FileMatches{};
+        return fake_matches(1);
     }, cancel);
     EXPECT_EQ(searched, std::vector<std::string>{"a"});
-    EXPECT_EQ(messages, (std::vector<WorkerMessage>{StatusMessage{"検索中... 1/3 ファイル"}, DoneMessage{3, 0, true}}));
+    EXPECT_EQ(messages, (std::vector<WorkerMessage>{RowMessage{{1, "a", "行1", 1, 1, "p", "a"}},
+                                                    StatusMessage{"検索中... 1/3 ファイル"}, DoneMessage{3, 1, true}}));
 }
 
-TEST(SearchWorker, RealFilesThroughTheReaders) {
+TEST_P(SearchWorker, RealFilesThroughTheReaders) {
     TempDir dir;
     write_file(dir.file("a.txt"), "x\nkey key\n");
     write_file(dir.file("b.md"), "nothing");
     std::atomic<bool> cancel{false};
-    MessageQueue queue;
-    run_search_worker({{"key"}, "AND", {dir.file("a.txt"), dir.file("b.md")}}, cancel, queue);
-    const auto messages = queue.take_all();
+    const SearchJob job{{"key"}, "AND", {dir.file("a.txt"), dir.file("b.md")}};
+    const auto messages = run_worker(job, [&](const std::string& path, ReaderContext& context) {
+        return search_file_for_keywords(path, job.keywords, job.mode, context);
+    }, cancel);
     ASSERT_EQ(messages.size(), 4u);
     EXPECT_EQ(std::get<RowMessage>(messages[0]).row,
               (ResultRow{1, "a.txt", "行2", 2, 2, "key key ", dir.file("a.txt")}));
     EXPECT_EQ(std::get<DoneMessage>(messages[3]), (DoneMessage{2, 1, false}));
+}
+
+TEST(SearchWorkerThreads, ManyFilesGiveTheSameMessagesAsOneThread) {
+    TempDir dir;
+    std::vector<std::string> files;
+    for (int i = 0; i < 200; ++i) {
+        files.push_back(dir.file("f" + std::to_string(i) + ".txt"));
+        std::string body;
+        for (int line = 0; line < i % 7; ++line) body += "x key y " + std::to_string(line) + "\n";
+        write_file(files.back(), body);
+    }
+    const SearchJob job{{"key", "y"}, "OR", files};
+    std::vector<std::vector<WorkerMessage>> runs;
+    for (const unsigned threads : {1u, 2u, 8u}) {
+        std::atomic<bool> cancel{false};
+        MessageQueue queue;
+        run_search_worker(job, cancel, queue, [&](const std::string& path, ReaderContext& context) {
+            return search_file_for_keywords(path, job.keywords, job.mode, context);
+        }, threads);
+        runs.push_back(queue.take_all());
+    }
+    EXPECT_EQ(runs[0].size(), 594u + 200u + 1u);  // rows, one status per file, done
+    EXPECT_EQ(runs[1], runs[0]);
+    EXPECT_EQ(runs[2], runs[0]);
+}
+
+TEST(SearchWorkerThreads, CancelWhileAFileIsReportedSendsNothingOfLaterFiles) {
+    std::atomic<bool> cancel{false};
+    std::promise<void> pressed;
+    std::shared_future<void> pressed_future = pressed.get_future().share();
+    std::atomic<bool> first_started{false};
+    MessageQueue queue;
+    std::thread worker([&] {
+        run_search_worker({{"k"}, "AND", {"a", "b", "c", "d"}}, cancel, queue,
+                          [&](const std::string& path, ReaderContext&) {
+                              if (path == "a") {
+                                  first_started = true;
+                                  pressed_future.wait();  // "a" is being searched when cancel is pressed
+                              }
+                              return fake_matches(1);
+                          }, 4);
+    });
+    while (!first_started) std::this_thread::yield();
+    cancel = true;
+    pressed.set_value();
+    worker.join();
+    // Whether the report had reached "a" when cancel was pressed depends on timing; either
+    // way nothing of "b", "c" or "d" is sent, although threads may have searched them ahead.
+    const std::vector<WorkerMessage> reported_a = {RowMessage{{1, "a", "行1", 1, 1, "p", "a"}},
+                                                   StatusMessage{"検索中... 1/4 ファイル"}, DoneMessage{4, 1, true}};
+    const std::vector<WorkerMessage> before_a = {DoneMessage{4, 0, true}};
+    const std::vector<WorkerMessage> messages = queue.take_all();
+    EXPECT_TRUE(messages == reported_a || messages == before_a) << ::testing::PrintToString(messages);
 }
 
 std::vector<std::string> relative_to(const TempDir& dir, const std::vector<std::string>& paths) {

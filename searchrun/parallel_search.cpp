@@ -1,0 +1,83 @@
+// Look-ahead search of a run's files on several threads, results handed over in order.
+#include "searchrun/parallel_search.hpp"
+
+#include <algorithm>
+#include <exception>
+
+#include "search/diagnostics.hpp"
+
+namespace quorvane {
+
+unsigned default_search_threads() { return std::max(2u, std::thread::hardware_concurrency()); }
+
+ParallelFileSearch::ParallelFileSearch(const std::vector<std::string>& files, Search search,
+                                       const std::atomic<bool>& cancel, unsigned threads)
+    : files_(files), search_(std::move(search)), cancel_(cancel), window_(std::max(1u, threads) * 2u) {
+    threads_.reserve(threads);
+    for (unsigned i = 0; i < std::max(1u, threads); ++i) threads_.emplace_back([this] { run_thread(); });
+}
+
+ParallelFileSearch::~ParallelFileSearch() {
+    {
+        const std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+}
+
+void ParallelFileSearch::run_thread() {
+    ReaderContext context;
+    for (;;) {
+        std::size_t index = 0;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] {
+                return stopping_ || next_to_claim_ >= files_.size() || next_to_claim_ < next_to_take_ + window_;
+            });
+            if (stopping_ || next_to_claim_ >= files_.size() || cancel_.load()) return;
+            index = next_to_claim_++;
+            done_.resize(std::max(done_.size(), index + 1 - next_to_take_));
+        }
+        FileMatches matches;
+        try {
+            matches = search_(files_[index], context);
+        } catch (const std::exception& e) {
+            print_diagnostic("search", files_[index], e.what());
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            done_[index - next_to_take_] = std::move(matches);
+        }
+        changed_.notify_all();
+    }
+}
+
+FileMatches ParallelFileSearch::take(std::size_t index) {
+    std::unique_lock lock(mutex_);
+    // A file nobody claimed (the threads stopped for a cancel before reaching it) is claimed
+    // and searched here, so the consumer always gets its result.
+    if (index >= next_to_claim_) {
+        next_to_claim_ = index + 1;
+        done_.resize(std::max(done_.size(), index + 1 - next_to_take_));
+        lock.unlock();
+        ReaderContext context;
+        FileMatches matches;
+        try {
+            matches = search_(files_[index], context);
+        } catch (const std::exception& e) {
+            print_diagnostic("search", files_[index], e.what());
+        }
+        lock.lock();
+        done_[index - next_to_take_] = std::move(matches);
+    }
+    changed_.wait(lock, [&] { return done_.front().has_value(); });
+    FileMatches matches = std::move(*done_.front());
+    done_.pop_front();
+    ++next_to_take_;
+    lock.unlock();
+    changed_.notify_all();
+    return matches;
+}
+
+}  // namespace quorvane

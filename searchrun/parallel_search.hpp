@@ -1,0 +1,57 @@
+// Searching the files of a run on several threads while results are taken in file order.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "search/match_types.hpp"
+#include "search/reader.hpp"
+
+namespace quorvane {
+
+// Searches files ahead of the consumer on `threads` threads, each with its own ReaderContext,
+// never more than a small window of files ahead of the file the consumer waits for. Results
+// are taken strictly in file order. The threads stop claiming files once `cancel` is set or
+// the searcher is destroyed; destruction waits for the files being searched at that moment.
+class ParallelFileSearch {
+public:
+    using Search = std::function<FileMatches(const std::string& path, ReaderContext& context)>;
+
+    ParallelFileSearch(const std::vector<std::string>& files, Search search, const std::atomic<bool>& cancel,
+                       unsigned threads);
+    ~ParallelFileSearch();
+    ParallelFileSearch(const ParallelFileSearch&) = delete;
+    ParallelFileSearch& operator=(const ParallelFileSearch&) = delete;
+
+    // Waits for the result of the file at `index` (the next one in order) and gives it.
+    FileMatches take(std::size_t index);
+
+private:
+    void run_thread();
+
+    const std::vector<std::string>& files_;
+    const Search search_;
+    const std::atomic<bool>& cancel_;
+    const std::size_t window_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::size_t next_to_claim_ = 0;                // guarded by mutex_
+    std::size_t next_to_take_ = 0;                 // guarded by mutex_
+    std::deque<std::optional<FileMatches>> done_;  // guarded by mutex_; results from next_to_take_ on
+    bool stopping_ = false;                        // guarded by mutex_
+    std::vector<std::thread> threads_;
+};
+
+// The number of search threads for this machine: its cores, at least 2.
+unsigned default_search_threads();
+
+}  // namespace quorvane
