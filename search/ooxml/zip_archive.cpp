@@ -34,7 +34,7 @@ struct EntryCloser {
 
 void ZipArchive::Closer::operator()(zip* archive) const { zip_discard(archive); }
 
-ZipArchive::ZipArchive(const std::string& path) : path_(path) {
+ZipArchive::ZipArchive(const std::string& path, std::uint64_t budget) : path_(path), budget_(budget) {
     FileDescriptor fd = open_regular_file(path);
     int error = 0;
     // zip_fdopen takes over the descriptor when it succeeds.
@@ -85,6 +85,9 @@ std::string ZipArchive::read_index(std::uint64_t index, std::uint64_t limit) con
     if (zip_stat_index(archive_.get(), index, 0, &info) == 0 && (info.valid & ZIP_STAT_SIZE) != 0)
         declared = info.size;
 
+    if (declared > limit)
+        throw std::runtime_error("entry " + name + " declares more than " + std::to_string(limit >> 20) + " MiB");
+
     const std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(archive_.get(), index, 0));
     if (!file) throw std::runtime_error("cannot open entry " + name + ": " + zip_strerror(archive_.get()));
 
@@ -99,6 +102,10 @@ std::string ZipArchive::read_index(std::uint64_t index, std::uint64_t limit) con
         if (n == 0) break;
         if (bytes.size() + static_cast<std::uint64_t>(n) > limit)
             throw std::runtime_error("entry " + name + " inflates beyond " + std::to_string(limit >> 20) + " MiB");
+        inflated_so_far_ += static_cast<std::uint64_t>(n);
+        if (inflated_so_far_ > budget_)
+            throw std::runtime_error("the archive's entries inflate beyond " + std::to_string(budget_ >> 20) +
+                                     " MiB together");
         bytes.append(chunk, static_cast<std::size_t>(n));
     }
     return bytes;

@@ -17,12 +17,17 @@ namespace quorvane {
 // entry whose declared size lies) is a failed read, never an exhausted memory.
 inline constexpr std::uint64_t MAX_ENTRY_BYTES = 256ull << 20;
 
+// The most bytes all reads of one open archive may inflate together, so that a file of many
+// bomb entries cannot keep a reader busy for long either.
+inline constexpr std::uint64_t MAX_ARCHIVE_BYTES = 1ull << 30;
+
 // A ZIP archive opened read-only from a regular file; closed when the object goes away.
 class ZipArchive {
 public:
     // Opens the file at `path` as an archive. Only regular files are opened. Throws
     // std::runtime_error with the cause (not a regular file, not a ZIP archive, damaged...).
-    explicit ZipArchive(const std::string& path);
+    // `budget` is the most bytes all reads may inflate together.
+    explicit ZipArchive(const std::string& path, std::uint64_t budget = MAX_ARCHIVE_BYTES);
     ~ZipArchive();
     ZipArchive(ZipArchive&&) noexcept;
     ZipArchive& operator=(ZipArchive&&) noexcept;
@@ -35,8 +40,9 @@ public:
     std::optional<std::uint64_t> find(std::string_view name) const;
 
     // Reads the whole entry named `name` (found as `find` does). Throws std::runtime_error
-    // when there is no such entry, when it inflates beyond `limit` bytes, or when it is
-    // damaged (bad compressed data, CRC mismatch).
+    // when there is no such entry, when it declares or inflates more than `limit` bytes, when
+    // the archive's reads together pass its budget, or when it is damaged (bad
+    // compressed data, CRC mismatch).
     std::string read(std::string_view name, std::uint64_t limit = MAX_ENTRY_BYTES) const;
 
     // As `read`, but gives nothing when there is no such entry.
@@ -50,6 +56,8 @@ private:
 
     std::string path_;
     std::unique_ptr<zip, Closer> archive_;
+    std::uint64_t budget_ = MAX_ARCHIVE_BYTES;
+    mutable std::uint64_t inflated_so_far_ = 0;  // bytes inflated by all reads of this archive
     std::vector<std::string> names_;
     std::unordered_map<std::string, std::uint64_t> index_by_name_;        // first entry of each name
     std::unordered_map<std::string, std::uint64_t> index_by_folded_name_;  // same, ASCII lower-cased

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace quorvane {
 
@@ -69,11 +70,24 @@ void* capped_realloc(void* user, void* payload, std::size_t size) {
 // that carry the message, so nothing needs printing here.
 void ignore_message(void* /*user*/, const char* /*message*/) {}
 
+// MuPDF fills its AES tables lazily in process-wide variables, outside the reach of any
+// context's locks. Filling them once before the first context exists keeps two threads that
+// open their first AES-encrypted documents at the same moment from racing on them.
+void fill_shared_aes_tables() {
+    static std::once_flag filled;
+    std::call_once(filled, [] {
+        fz_aes aes;
+        const unsigned char key[16] = {};
+        fz_aes_setkey_enc(&aes, key, 128);
+    });
+}
+
 }  // namespace
 
 void MupdfContext::ContextDropper::operator()(fz_context* context) const { fz_drop_context(context); }
 
 MupdfContext::MupdfContext(std::size_t memory_limit) {
+    fill_shared_aes_tables();
     budget_.limit = memory_limit;
     const fz_alloc_context allocator{&budget_, capped_malloc, capped_realloc, capped_free};
     context_.reset(fz_new_context(&allocator, nullptr, FZ_STORE_DEFAULT));

@@ -34,6 +34,43 @@ TEST(ZipArchive, EntryInflatingBeyondTheLimitFailsTheRead) {
     EXPECT_EQ(archive.read("big.xml", 4 << 20).size(), 3u << 20);
 }
 
+// Overwrites every uncompressed-size field of a one-entry archive with `size`.
+void lie_about_size(const std::string& path, std::uint32_t size) {
+    std::string bytes = testing::read_file(path);
+    const auto put32 = [&](std::size_t at) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+    };
+    for (std::size_t at = bytes.find("PK\x03\x04"); at != std::string::npos; at = bytes.find("PK\x03\x04", at + 4))
+        put32(at + 22);
+    for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4))
+        put32(at + 24);
+    write_file(path, bytes);
+}
+
+TEST(ZipArchive, DeclaredSizeThatLiesCannotGetPastTheLimit) {
+    TempDir dir;
+    const std::string path = dir.file("liar.zip");
+    write_zip(path, {{"big.xml", std::string(3 << 20, 'a')}});
+    lie_about_size(path, 10);
+    try {
+        const ZipArchive archive(path);
+        EXPECT_THROW(archive.read("big.xml", 1 << 20), std::runtime_error);
+    } catch (const std::runtime_error&) {
+        SUCCEED() << "refused at opening";
+    }
+}
+
+TEST(ZipArchive, ReadsOfOneArchiveShareABudget) {
+    TempDir dir;
+    const std::string path = dir.file("many.zip");
+    std::vector<testing::ZipEntry> entries;
+    for (int i = 0; i < 5; ++i) entries.push_back({"e" + std::to_string(i), std::string(1u << 20, 'a')});
+    write_zip(path, entries);
+    const ZipArchive archive(path, 4u << 20);
+    for (int i = 0; i < 4; ++i) EXPECT_NO_THROW(archive.read("e" + std::to_string(i)));
+    EXPECT_THROW(archive.read("e4"), std::runtime_error);  // past the budget together
+}
+
 TEST(ZipArchive, RefusesFilesThatAreNotArchives) {
     TempDir dir;
     write_file(dir.file("plain.docx"), "this is not a zip archive");
