@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyleOptionFrame>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -16,6 +15,7 @@
 #include "ui/history_combo.hpp"
 #include "ui/keyword_highlight.hpp"
 #include "ui/result_table_model.hpp"
+#include "ui/widget_sizes.hpp"
 #include "ui/wrapping_label.hpp"
 
 namespace quorvane {
@@ -32,14 +32,6 @@ QFrame* plain_frame(QWidget* parent) {
     auto* frame = new QFrame(parent);
     frame->setFrameShape(QFrame::NoFrame);
     return frame;
-}
-
-// Makes `edit` as wide as `characters` average digits, plus its frame.
-void set_width_in_characters(QLineEdit& edit, int characters) {
-    QStyleOptionFrame option;
-    option.initFrom(&edit);
-    const QSize text(edit.fontMetrics().horizontalAdvance(QLatin1Char('0')) * characters, edit.fontMetrics().height());
-    edit.setFixedWidth(edit.style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, &edit).width());
 }
 
 }  // namespace
@@ -118,8 +110,7 @@ void FileSearchApp::create_widgets() {
     bind_line_edit(keyword_var, *keyword_entry);
     search_button = new QPushButton(utf8("検索開始"), condition_group);
     history_combo = new HistoryCombo(condition_group);
-    history_combo->setMinimumContentsLength(30);
-    history_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    set_width_in_characters(*history_combo, 30);
     auto* clear_history_button = new QPushButton(utf8("履歴クリア"), condition_group);
     auto* settings_button = new QPushButton(utf8("設定"), condition_group);
     connect(search_button, &QPushButton::clicked, this, [this] { start_search(); });

@@ -11,23 +11,39 @@
 namespace quorvane::testing_support {
 namespace {
 
-class Screenshot : public WindowTest {};
+// The sample documents lie under a short, fixed path, so the picture shows tidy paths.
+class Screenshot : public WindowTest {
+protected:
+    const std::filesystem::path demo = std::filesystem::temp_directory_path() / "quorvane-demo";
+    bool created = false;
+
+    void put(const std::string& relative, const std::string& content) {
+        std::filesystem::create_directories((demo / relative).parent_path());
+        std::ofstream(demo / relative, std::ios::binary) << content;
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        if (created) std::filesystem::remove_all(demo);
+    }
+};
 
 TEST_F(Screenshot, WindowAfterASearch) {
     const QString target = qEnvironmentVariable("QUORVANE_SCREENSHOT");
     if (target.isEmpty()) GTEST_SKIP() << "set QUORVANE_SCREENSHOT to the PNG to write";
 
-    write_file("営業部/月次報告_2024年4月.txt",
-               "4月の売上報告\n前年同月比で 12% 増加しました。\n詳細は添付の報告書を参照してください。\n");
-    write_file("営業部/顧客リスト.csv", "会社名,担当,備考\n北星商事,佐藤,定例報告あり\n青葉工業,鈴木,\n");
-    write_file("総務部/議事録/2024-04-08_定例会議.md",
-               "# 定例会議 議事録\n\n- 各部から進捗の報告を受けた\n- 次回は報告書の書式を統一する\n");
-    write_file("総務部/お知らせ.html", "<p>社内システム更新の<b>報告</b>は総務部まで。</p>\n");
-    write_file("総務部/readme.txt", "no hits here\n");
+    ASSERT_FALSE(std::filesystem::exists(demo)) << demo << " is in the way";
+    created = true;
+    put("営業部/月次報告_2024年4月.txt",
+        "4月の売上報告\n前年同月比で 12% 増加しました。\n詳細は添付の報告書を参照してください。\n");
+    put("営業部/顧客リスト.csv", "会社名,担当,備考\n北星商事,佐藤,定例報告あり\n青葉工業,鈴木,\n");
+    put("総務部/議事録/2024-04-08_定例会議.md",
+        "# 定例会議 議事録\n\n- 各部から進捗の報告を受けた\n- 次回は報告書の書式を統一する\n");
+    put("総務部/お知らせ.html", "<p>社内システム更新の<b>報告</b>は総務部まで。</p>\n");
+    put("総務部/readme.txt", "no hits here\n");
 
     open_window();
-    app->folder_vars[0].set(QString::fromStdString(docs_folder("営業部")));
-    app->folder_vars[1].set(QString::fromStdString(docs_folder("総務部")));
+    app->folder_vars[0].set(QString::fromStdString((demo / "営業部").string()));
+    app->folder_vars[1].set(QString::fromStdString((demo / "総務部").string()));
     app->keyword_var.set(u8("報告"));
     app->display_text = u8("社内文書キーワード検索\n報告書・議事録をまとめて探せます");
     app->display_font_family = u8("Noto Sans CJK JP");
