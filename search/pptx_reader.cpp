@@ -1,6 +1,8 @@
 // The PPTX reader: slide shapes and notes in presentation order, then the comment parts.
+#include <algorithm>
 #include <exception>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -9,6 +11,7 @@
 #include "search/ooxml/relationships.hpp"
 #include "search/ooxml/xml_part.hpp"
 #include "search/ooxml/zip_archive.hpp"
+#include "search/pptx_reader.hpp"
 #include "search/pptx_shapes.hpp"
 #include "search/reader.hpp"
 #include "search/text_rules.hpp"
@@ -20,6 +23,44 @@ namespace {
 constexpr std::string_view DEFAULT_PRESENTATION_PART = "ppt/presentation.xml";
 constexpr std::string_view COMMENT_PART_PREFIX = "ppt/comments/comment";
 constexpr std::string_view COMMENT_PART_SUFFIX = ".xml";
+
+// Reads parts of one archive, each at most once, within a bound on the bytes inflated in all.
+class PartReader {
+public:
+    PartReader(const ZipArchive& archive, std::uint64_t max_bytes)
+        : archive_(archive), max_bytes_(max_bytes), remaining_(max_bytes) {}
+
+    const ZipArchive& archive() const { return archive_; }
+
+    // The bytes of `part`. Throws std::runtime_error when the part is missing, damaged, was
+    // read before (under any spelling of its name), or would take the total beyond the bound.
+    std::string read(const std::string& part) {
+        const std::optional<std::uint64_t> index = archive_.find(part);
+        if (!index) throw std::runtime_error("the package has no part " + part);
+        if (!read_entries_.insert(*index).second) throw std::runtime_error(part + ": the part is used twice");
+        if (remaining_ == 0) throw std::runtime_error(part + ": " + bound_text());
+        if (remaining_ >= MAX_ENTRY_BYTES) return count(archive_.read(part));
+        try {
+            return count(archive_.read(part, remaining_));
+        } catch (const std::runtime_error& e) {
+            throw std::runtime_error(std::string(e.what()) + " (" + bound_text() + ")");
+        }
+    }
+
+private:
+    std::string count(std::string bytes) {
+        remaining_ -= bytes.size();
+        return bytes;
+    }
+    std::string bound_text() const {
+        return "the parts of one presentation may inflate to " + std::to_string(max_bytes_) + " bytes in all";
+    }
+
+    const ZipArchive& archive_;
+    std::uint64_t max_bytes_;
+    std::uint64_t remaining_;
+    std::set<std::uint64_t> read_entries_;
+};
 
 // The namespace URI that `prefix` stands for at `node`, or "" when it is not declared.
 std::string_view namespace_of_prefix(pugi::xml_node node, std::string_view prefix) {
@@ -54,8 +95,8 @@ std::string presentation_part_name(const ZipArchive& archive) {
 }
 
 // Parses a part and checks that its root element has the expected local name.
-pugi::xml_document read_part(const ZipArchive& archive, const std::string& part, std::string_view root_name) {
-    pugi::xml_document document = parse_xml_part(archive.read(part), part);
+pugi::xml_document read_part(PartReader& parts, const std::string& part, std::string_view root_name) {
+    pugi::xml_document document = parse_xml_part(parts.read(part), part);
     if (local_name(document.document_element()) != root_name)
         throw std::runtime_error(part + ": not a " + std::string(root_name) + " part");
     return document;
@@ -68,9 +109,9 @@ pugi::xml_node shape_tree_of(const pugi::xml_document& document) {
 
 // Appends the notes text of a notes slide to `notes`: each text-bearing shape's text and one
 // LF. Throws when the part is missing, unreadable or not a notes slide.
-void append_notes_text(const ZipArchive& archive, const std::string& notes_part, std::string& notes) {
+void append_notes_text(PartReader& parts, const std::string& notes_part, std::string& notes) {
     if (notes_part.empty()) throw std::runtime_error("the notes slide lies outside the package");
-    const pugi::xml_document document = read_part(archive, notes_part, "notes");
+    const pugi::xml_document document = read_part(parts, notes_part, "notes");
     for (const std::string& text : shape_texts(shape_tree_of(document))) {
         notes += text;
         notes += '\n';
@@ -79,20 +120,20 @@ void append_notes_text(const ZipArchive& archive, const std::string& notes_part,
 
 // One slide: a unit per shape with a non-empty text, then the notes unit. Throws when the
 // slide or its relationships cannot be read; a failing notes slide only loses the notes.
-void read_slide(const ZipArchive& archive, const std::string& slide_part, int number, ExtractedText& extracted) {
+void read_slide(PartReader& parts, const std::string& slide_part, int number, ExtractedText& extracted) {
     const std::string label = "スライド" + std::to_string(number);
     {
-        const pugi::xml_document document = read_part(archive, slide_part, "sld");
+        const pugi::xml_document document = read_part(parts, slide_part, "sld");
         for (const std::string& text : shape_texts(shape_tree_of(document)))
             if (!text.empty()) extracted.add_unit(label, text);
     }
 
-    const Relationships relationships = Relationships::read_for(archive, slide_part);
+    const Relationships relationships = Relationships::read_for(parts.archive(), slide_part);
     const std::vector<const Relationship*> notes_slides = relationships.of_type("notesSlide");
     if (notes_slides.empty()) return;
     std::string notes;
     try {
-        append_notes_text(archive, notes_slides.front()->target_part, notes);
+        append_notes_text(parts, notes_slides.front()->target_part, notes);
     } catch (...) {
         // The notes are optional: what was gathered stands, and the slides go on.
     }
@@ -101,10 +142,10 @@ void read_slide(const ZipArchive& archive, const std::string& slide_part, int nu
 
 // Every slide in the order of the presentation's slide id list. Throws at the first failure,
 // leaving the units of the slides read before it.
-void read_slides(const ZipArchive& archive, ExtractedText& extracted) {
-    const std::string part = presentation_part_name(archive);
-    const pugi::xml_document presentation = read_part(archive, part, "presentation");
-    const Relationships relationships = Relationships::read_for(archive, part);
+void read_slides(PartReader& parts, ExtractedText& extracted) {
+    const std::string part = presentation_part_name(parts.archive());
+    const pugi::xml_document presentation = read_part(parts, part, "presentation");
+    const Relationships relationships = Relationships::read_for(parts.archive(), part);
     const pugi::xml_node slide_ids = child_named(presentation.document_element(), "sldIdLst");
     int number = 0;
     for (pugi::xml_node entry = slide_ids.first_child(); entry; entry = entry.next_sibling()) {
@@ -115,18 +156,18 @@ void read_slides(const ZipArchive& archive, ExtractedText& extracted) {
         if (slide == nullptr || slide->target_part.empty())
             throw std::runtime_error("slide " + std::to_string(number) + " (" + std::string(id) +
                                      ") has no part in the package");
-        read_slide(archive, slide->target_part, number, extracted);
+        read_slide(parts, slide->target_part, number, extracted);
     }
 }
 
 // The comment parts in archive order, each as one unit of its tag-free text. A part that
 // cannot be read is skipped; nothing here is reported.
-void read_comment_parts(const ZipArchive& archive, ExtractedText& extracted) noexcept {
+void read_comment_parts(PartReader& parts, ExtractedText& extracted) noexcept {
     try {
-        for (const std::string& name : archive.entry_names()) {
+        for (const std::string& name : parts.archive().entry_names()) {
             if (!name.starts_with(COMMENT_PART_PREFIX) || !name.ends_with(COMMENT_PART_SUFFIX)) continue;
             try {
-                const std::string text = strip_tags(drop_invalid_utf8(archive.read(name)));
+                const std::string text = strip_tags(drop_invalid_utf8(parts.read(name)));
                 if (!text.empty()) extracted.add_unit("コメント", text);
             } catch (...) {
                 // A damaged comment part costs only its own text.
@@ -139,13 +180,17 @@ void read_comment_parts(const ZipArchive& archive, ExtractedText& extracted) noe
 
 }  // namespace
 
-ExtractedText extract_pptx(const std::string& path) {
+ExtractedText extract_pptx(const std::string& path) { return extract_pptx_within(path, MAX_PRESENTATION_BYTES); }
+
+ExtractedText extract_pptx_within(const std::string& path, std::uint64_t max_bytes) {
     ExtractedText extracted;
     if (!HAS_PPTX) return extracted;
     std::optional<ZipArchive> archive;
+    std::optional<PartReader> parts;
     try {
         archive.emplace(path);
-        read_slides(*archive, extracted);
+        parts.emplace(*archive, max_bytes);
+        read_slides(*parts, extracted);
     } catch (const std::exception& e) {
         print_diagnostic("read PPTX", path, e.what());
         return extracted;
@@ -153,7 +198,7 @@ ExtractedText extract_pptx(const std::string& path) {
         print_diagnostic("read PPTX", path, "unknown failure");
         return extracted;
     }
-    read_comment_parts(*archive, extracted);
+    read_comment_parts(*parts, extracted);
     return extracted;
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "search/pptx_reader.hpp"
 #include "search/reader.hpp"
 #include "test_support.hpp"
 
@@ -355,6 +356,56 @@ const BrokenSlideCase BROKEN_SLIDE_CASES[] = {
 
 INSTANTIATE_TEST_SUITE_P(Pptx, PptxBrokenSlide, ::testing::ValuesIn(BROKEN_SLIDE_CASES), broken_slide_name);
 
+// A slide part listed twice is a damaged presentation: the reader stops there instead of
+// reading (and keeping the text of) the same part again and again.
+TEST_F(PptxTest, SlidePartListedTwiceEndsTheReader) {
+    std::vector<ZipEntry> entries = four_slides();
+    set_entry(entries, "ppt/_rels/presentation.xml.rels",
+              rels_part({{"rId10", "slide", "slides/slide1.xml"},
+                         {"rId11", "slide", "slides/slide2.xml"},
+                         {"rId12", "slide", "slides/Slide1.xml"},  // the same part, spelt otherwise
+                         {"rId13", "slide", "slides/slide4.xml"}}));
+    const std::string path = dir.file("twice.pptx");
+    write_zip(path, entries);
+    const Searched searched = search_pptx(path, "鍵");
+    EXPECT_EQ(searched.matches, FIRST_TWO_SLIDES) << describe(searched.matches);
+    expect_one_diagnostic(searched.diagnostics, path);
+}
+
+// Bytes inflated from one presentation are bounded: slides beyond the bound end the reader
+// with a diagnostic, comment parts beyond it are left out quietly.
+TEST_F(PptxTest, InflatedBytesAreBounded) {
+    const std::vector<ZipEntry> entries = four_slides();
+    const std::string path = dir.file("bounded.pptx");
+    write_zip(path, entries);
+    const auto size_of = [&](const std::string& name) {
+        const auto it = std::find_if(entries.begin(), entries.end(), [&](const ZipEntry& e) { return e.name == name; });
+        return static_cast<std::uint64_t>(it->bytes.size());
+    };
+    const std::uint64_t two_slides = size_of("ppt/presentation.xml") + size_of("ppt/slides/slide1.xml") +
+                                     size_of("ppt/slides/slide2.xml") + size_of("ppt/notesSlides/notesSlide2.xml");
+    const auto units = [](const ExtractedText& extracted) {
+        std::vector<std::string> locations;
+        for (std::size_t i = 0; i < extracted.unit_count(); ++i) locations.emplace_back(extracted.unit_location(i));
+        return locations;
+    };
+
+    ::testing::internal::CaptureStderr();
+    const ExtractedText cut_in_slides = extract_pptx_within(path, two_slides + 10);
+    expect_one_diagnostic(::testing::internal::GetCapturedStderr(), path);
+    EXPECT_EQ(units(cut_in_slides), (std::vector<std::string>{"スライド1", "スライド2", "スライド2 ノート"}));
+
+    const std::uint64_t all_slides = two_slides + size_of("ppt/slides/slide3.xml") + size_of("ppt/slides/slide4.xml");
+    ::testing::internal::CaptureStderr();
+    const ExtractedText cut_in_comments = extract_pptx_within(path, all_slides + 10);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(units(cut_in_comments), (std::vector<std::string>{"スライド1", "スライド2", "スライド2 ノート",
+                                                                "スライド3", "スライド3", "スライド4"}));
+
+    const ExtractedText whole = extract_pptx_within(path, all_slides + size_of("ppt/comments/comment1.xml"));
+    EXPECT_EQ(units(whole).back(), "コメント");
+}
+
 // Notes that cannot be read cost only themselves, silently: later slides and the comment
 // parts are still searched.
 TEST_F(PptxTest, BrokenNotesAreSkippedQuietly) {
@@ -362,12 +413,15 @@ TEST_F(PptxTest, BrokenNotesAreSkippedQuietly) {
                                              {"slide2.xml", text_shape("鍵2"), text_shape("ノート2の鍵")},
                                              {"slide3.xml", text_shape("鍵3"), text_shape("ノート3の鍵")},
                                              {"slide4.xml", text_shape("鍵4"), text_shape("ノート4の鍵")},
-                                             {"slide5.xml", text_shape("鍵5"), text_shape("ノート5の鍵")}});
+                                             {"slide5.xml", text_shape("鍵5"), text_shape("ノート5の鍵")},
+                                             {"slide6.xml", text_shape("鍵6"), text_shape("ノート6の鍵")}});
     set_entry(entries, "ppt/notesSlides/notesSlide1.xml", "<p:notes><p:cSld>");                            // malformed
     set_entry(entries, "ppt/notesSlides/notesSlide2.xml", std::nullopt);                                   // missing
     set_entry(entries, "ppt/notesSlides/notesSlide3.xml", tree_part("p:sld", text_shape("ノート3の鍵")));  // not notes
     set_entry(entries, "ppt/slides/_rels/slide4.xml.rels",
               rels_part({{"rId2", "notesSlide", "https://example.com/notes.xml", true}}));  // outside the package
+    set_entry(entries, "ppt/slides/_rels/slide6.xml.rels",
+              rels_part({{"rId2", "notesSlide", "../notesSlides/notesSlide5.xml"}}));  // slide 5's notes again
     entries.push_back({"ppt/comments/comment1.xml", comment_part("コメントの鍵")});
     const std::string path = dir.file("notes.pptx");
     write_zip(path, entries);
@@ -378,8 +432,9 @@ TEST_F(PptxTest, BrokenNotesAreSkippedQuietly) {
                                               {"スライド4", 1, "鍵4"},
                                               {"スライド5", 1, "鍵5"},
                                               {"スライド5 ノート", 1, "ノート5の鍵 "},
+                                              {"スライド6", 1, "鍵6"},
                                               {"コメント", 1, " コメントの鍵"}},
-                                             7}))
+                                             8}))
         << describe(searched.matches);
     EXPECT_EQ(searched.diagnostics, "");
 }
