@@ -110,8 +110,10 @@ void FileSearchApp::_schedule_poll() {
 }
 
 void FileSearchApp::process_queue() {
+    std::vector<WorkerMessage> messages = result_queue->take_all();
     std::vector<ResultRow> batch;
-    for (WorkerMessage& message : result_queue->take_all()) {
+    batch.reserve(messages.size());
+    for (WorkerMessage& message : messages) {
         if (auto* row = std::get_if<RowMessage>(&message)) {
             batch.push_back(std::move(row->row));
         } else if (const auto* status = std::get_if<StatusMessage>(&message)) {
