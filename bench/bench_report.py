@@ -100,23 +100,17 @@ class Report:
                         met,
                     ]
                 )
-        for key, label in (("max_poll_ms", "max"), ("p99_poll_ms", "99th percentile")):
-            if key in self.poll:
-                value = self.poll[key]
-                rows.append(
-                    [
-                        f"window poll time, {label} (ms ÷ 50 ms)",
-                        f"{self.poll.get('rows', 0)} rows",
-                        "",
-                        f"{value:.1f} ms",
-                        "50 ms",
-                        f"{value / 50:.2f}",
-                        "",
-                        "≤ 1" if label == "max" else "",
-                        ("yes" if value <= 50 else "NO") if label == "max" else "",
-                    ]
-                )
+        for scenario in self.poll.get("scenarios", []):
+            rows.append(self._poll_row(f"window poll, {scenario['per_poll']} rows a poll, max", scenario["max_ms"], scenario.get("max_cpu_ms")))
+        if "live_max_stall_ms" in self.poll:
+            rows.append(self._poll_row(f"window, live search of {self.poll.get('live_rows', 0)} rows, longest hold-up", self.poll["live_max_stall_ms"], None))
         return rows
+
+    @staticmethod
+    def _poll_row(label: str, wall_ms: float, cpu_ms) -> list:
+        """A window figure as a ratio to the 50 ms that a poll may take."""
+        cpu = "–" if cpu_ms is None else f"{cpu_ms / 50:.2f}"
+        return [f"{label} ÷ 50 ms", "100 000 rows", "", f"{wall_ms / 1000:.3f}", "0.050", f"{wall_ms / 50:.2f}", cpu, "≤ 1", "yes" if wall_ms <= 50 else "NO"]
 
     def memory_rows(self) -> list:
         rows = []
@@ -189,7 +183,7 @@ class Report:
             "",
         ]
         if self.poll:
-            out += ["## Window: taking rows into the result table", "", "```", str(self.poll.get("summary", self.poll)), "```", ""]
+            out += ["## Window: taking rows into the result table", "", "```", str(self.poll.get("summary", self.poll)).replace("|", "\n"), "```", ""]
         if self.checks:
             failed = sum(1 for c in self.checks if not c.ok)
             out += [f"## Hit-count checks ({len(self.checks) - failed} passed, {failed} failed)", ""]

@@ -47,7 +47,7 @@ ensure_packages
 
 # Release build. -Wno-restrict: GCC 12 reports false overlaps in inlined std::string code at -O3.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS=-Wno-restrict \
-  -DQUORVANE_TESTS=OFF -DQUORVANE_BENCH=ON >&2
+  -DQUORVANE_TESTS=OFF -DQUORVANE_GUI=ON -DQUORVANE_BENCH=ON >&2
 cmake --build "$build" -j"$(nproc)" --target quorvane-cli >&2
 poll=()
 if cmake --build "$build" -j"$(nproc)" --target quorvane-poll-bench >&2; then

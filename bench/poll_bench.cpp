@@ -1,0 +1,243 @@
+// Benchmark of the window's cost of taking 100 000 result rows: the time each poll blocks the GUI.
+//
+// Two measurements on the real main window, shown on Qt's offscreen platform:
+//  - batches: 100 000 "row" messages wait in the window's queue in batches of 1 000, 10 000 and
+//    100 000 rows per poll; each poll (the window's process_queue and the view's layout and
+//    paint that follow) is timed;
+//  - live: a real search over files that give 100 000 rows; a 1 ms timer on the GUI loop
+//    measures the longest time the loop was kept from running while the rows arrived.
+// Prints one line per measurement and, last, a JSON object with the figures.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/file_search_app.hpp"
+#include "searchrun/result_row.hpp"
+#include "ui/platform.hpp"
+
+namespace {
+
+using namespace quorvane;
+
+constexpr int TOTAL_ROWS = 100000;
+
+// Answers every question with a cancel and shows nothing, so that no box blocks the loop.
+class SilentPlatform final : public Platform {
+public:
+    void show_information(QWidget*, const QString&, const QString&) override {}
+    void show_warning(QWidget*, const QString&, const QString&) override {}
+    void show_error(QWidget*, const QString&, const QString&) override {}
+    std::optional<QString> choose_folder(QWidget*) override { return std::nullopt; }
+    std::optional<QString> choose_open_file(QWidget*, const QString&, const std::vector<FileFilter>&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> choose_save_file(QWidget*, const QString&, const std::vector<FileFilter>&,
+                                            const QString&) override {
+        return std::nullopt;
+    }
+    std::optional<QString> open_with_associated_application(const QString&) override { return std::nullopt; }
+    QStringList font_families() override { return {QStringLiteral("Noto Sans CJK JP")}; }
+};
+
+// A row as a text search gives it: a Japanese file name and path, a line, a snippet.
+ResultRow make_row(int n) {
+    ResultRow row;
+    row.no = n;
+    row.filename = "月次報告書_" + std::to_string(n / 500) + ".txt";
+    row.location = "行" + std::to_string(n % 500 + 1);
+    row.count_unit = 1 + n % 3;
+    row.count_file = 500;
+    row.preview = "営業部の第3四半期の売上について報告します。会議では予算と進捗を確認し、次の計画を";
+    row.path = "/home/user/共有/営業部/2024年度/月次報告書_" + std::to_string(n / 500) + ".txt";
+    return row;
+}
+
+struct Figures {
+    double max_ms = 0;
+    double p99_ms = 0;
+    double median_ms = 0;
+    int polls = 0;
+    double max_cpu_ms = 0;  // the GUI thread's own CPU time in its longest poll
+    double first_ms = 0;    // median of the first tenth of the polls, in arrival order
+    double last_ms = 0;     // median of the last tenth: more than first_ms when a poll's cost grows with the table
+};
+
+// The median of times[begin, end).
+double median_of(std::vector<double> times, std::size_t begin, std::size_t end) {
+    std::vector<double> part(times.begin() + static_cast<std::ptrdiff_t>(begin),
+                             times.begin() + static_cast<std::ptrdiff_t>(end));
+    std::sort(part.begin(), part.end());
+    return part.empty() ? 0 : part[part.size() / 2];
+}
+
+// The calling thread's CPU time in milliseconds: unlike the wall clock, it leaves out the time
+// that other processes on a busy machine take.
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+Figures summarise(std::vector<double> times) {
+    Figures figures;
+    if (times.empty()) return figures;
+    std::sort(times.begin(), times.end());
+    figures.polls = static_cast<int>(times.size());
+    figures.max_ms = times.back();
+    figures.median_ms = times[times.size() / 2];
+    figures.p99_ms = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+    return figures;
+}
+
+// Lets every posted event (the view's delayed layout, the repaint) run now.
+void flush_events() {
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::sendPostedEvents();
+}
+
+// A fresh window shown at its usual size.
+struct Window {
+    SilentPlatform platform;
+    std::unique_ptr<QWidget> root = std::make_unique<QWidget>();
+    std::unique_ptr<FileSearchApp> app;
+
+    Window() {
+        app = std::make_unique<FileSearchApp>(*root, platform);
+        root->show();
+        flush_events();
+    }
+    ~Window() {
+        app.reset();
+        root.reset();
+    }
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+};
+
+Figures time_batches(int per_poll) {
+    Window window;
+    std::vector<double> times;
+    double max_cpu_ms = 0;
+    int sent = 0;
+    while (sent < TOTAL_ROWS) {
+        const int batch = std::min(per_poll, TOTAL_ROWS - sent);
+        for (int i = 0; i < batch; ++i) window.app->result_queue->push(RowMessage{make_row(++sent)});
+        QElapsedTimer clock;
+        clock.start();
+        const double cpu_start = thread_cpu_ms();
+        window.app->process_queue();
+        flush_events();
+        times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        max_cpu_ms = std::max(max_cpu_ms, thread_cpu_ms() - cpu_start);
+    }
+    if (window.app->results.size() != static_cast<std::size_t>(TOTAL_ROWS)) {
+        std::fprintf(stderr, "the window took %zu rows, not %d\n", window.app->results.size(), TOTAL_ROWS);
+    }
+    const std::size_t tenth = std::max<std::size_t>(1, times.size() / 10);
+    const double first_ms = median_of(times, 0, tenth);
+    const double last_ms = median_of(times, times.size() - tenth, times.size());
+    Figures figures = summarise(std::move(times));
+    figures.max_cpu_ms = max_cpu_ms;
+    figures.first_ms = first_ms;
+    figures.last_ms = last_ms;
+    return figures;
+}
+
+// Files under `folder` that give TOTAL_ROWS rows for the keyword 報告: 200 files of 500 lines.
+void write_live_corpus(const std::filesystem::path& folder) {
+    std::filesystem::create_directories(folder);
+    std::string text;
+    for (int line = 0; line < TOTAL_ROWS / 200; ++line)
+        text += "営業部の第3四半期の売上について報告します。会議では予算と進捗を確認しました。\n";
+    for (int file = 0; file < 200; ++file)
+        std::ofstream(folder / ("報告書_" + std::to_string(file) + ".txt"), std::ios::binary) << text;
+}
+
+// The longest time the GUI loop was held up while a real search delivered its rows.
+Figures time_live(const std::filesystem::path& folder, std::size_t& rows) {
+    Window window;
+    window.app->folder_vars[0].set(QString::fromStdString(folder.string()));
+    window.app->keyword_var.set(QStringLiteral("報告"));
+
+    std::vector<double> gaps;
+    QElapsedTimer clock;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        gaps.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        clock.restart();
+    });
+    window.app->start_search();
+    clock.start();
+    ticker.start();
+    QElapsedTimer deadline;
+    deadline.start();
+    while ((window.app->is_searching || !window.app->result_queue->empty()) && deadline.elapsed() < 120000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ticker.stop();
+    rows = window.app->results.size();
+    return summarise(std::move(gaps));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir data;
+    if (!data.isValid()) return 1;
+    // The window reads and writes its settings and history under a data folder of its own.
+    qputenv("APPDATA", data.path().toUtf8());
+    QApplication application(argc, argv);
+
+    std::string json = "{\"rows\": " + std::to_string(TOTAL_ROWS) + ", \"scenarios\": [";
+    std::string summary;
+    double max_ms = 0;
+    double p99_ms = 0;
+    double max_cpu_ms = 0;
+    for (const int per_poll : {1000, 10000, 100000}) {
+        const Figures f = time_batches(per_poll);
+        max_ms = std::max(max_ms, f.max_ms);
+        p99_ms = std::max(p99_ms, f.p99_ms);
+        max_cpu_ms = std::max(max_cpu_ms, f.max_cpu_ms);
+        char line[512];
+        std::snprintf(line, sizeof line,
+                      "%6d rows a poll: %3d polls, median %.1f ms (first tenth %.1f, last tenth %.1f), "
+                      "99th pct %.1f ms, max %.1f ms (CPU %.1f ms)",
+                      per_poll, f.polls, f.median_ms, f.first_ms, f.last_ms, f.p99_ms, f.max_ms, f.max_cpu_ms);
+        std::printf("%s\n", line);
+        summary += std::string(line) + "\n";
+        json += std::string(per_poll == 1000 ? "" : ", ") + "{\"per_poll\": " + std::to_string(per_poll) +
+                ", \"polls\": " + std::to_string(f.polls) + ", \"median_ms\": " + std::to_string(f.median_ms) +
+                ", \"p99_ms\": " + std::to_string(f.p99_ms) + ", \"max_ms\": " + std::to_string(f.max_ms) +
+                ", \"max_cpu_ms\": " + std::to_string(f.max_cpu_ms) + "}";
+    }
+    const std::filesystem::path folder = std::filesystem::path(data.path().toStdString()) / "docs";
+    write_live_corpus(folder);
+    std::size_t live_rows = 0;
+    const Figures live = time_live(folder, live_rows);
+    char line[256];
+    std::snprintf(line, sizeof line, "live search, %zu rows: longest hold-up of the GUI loop %.1f ms", live_rows,
+                  live.max_ms);
+    std::printf("%s\n", line);
+    summary += line;
+    for (char& c : summary)
+        if (c == '\n') c = '|';
+    json += "], \"max_poll_ms\": " + std::to_string(max_ms) + ", \"p99_poll_ms\": " + std::to_string(p99_ms) +
+            ", \"max_poll_cpu_ms\": " + std::to_string(max_cpu_ms) + ", \"live_rows\": " + std::to_string(live_rows) +
+            ", \"live_max_stall_ms\": " + std::to_string(live.max_ms) + ", \"summary\": \"" + summary + "\"}";
+    std::printf("%s\n", json.c_str());
+    return 0;
+}
