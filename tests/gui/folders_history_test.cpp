@@ -1,4 +1,9 @@
 // The folder rows' browse and clear buttons, and the keyword history drop-down and its clearing.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "ui/history_combo.hpp"
 #include "window_fixture.hpp"
 
@@ -109,6 +114,31 @@ TEST_F(HistoryList, ClearingAnEmptyHistoryStillWritesAndTells) {
     app->clear_history();
     EXPECT_EQ(appdata.read("history.json"), "[]");
     EXPECT_EQ(app->keyword_var.get(), QString());
+    EXPECT_EQ(platform.boxes.size(), 1u);
+}
+
+TEST_F(HistoryList, AFailedClearingShowsTheOldEntriesAgainAndStillTells) {
+    appdata.put("history.json", R"(["a", "b"])");
+    open_window();
+    // A file size limit of one byte makes the write fail, as a full disk would (even for root);
+    // the diagnostic goes to /dev/null, which no size limit touches.
+    rlimit old_limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    const auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+    const int saved_stderr = ::dup(STDERR_FILENO);
+    const int null_fd = ::open("/dev/null", O_WRONLY);
+    ::dup2(null_fd, STDERR_FILENO);
+    rlimit tiny = old_limit;
+    tiny.rlim_cur = 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    app->clear_history();
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    ::dup2(saved_stderr, STDERR_FILENO);
+    ::close(saved_stderr);
+    ::close(null_fd);
+    ::signal(SIGXFSZ, old_handler);
+    EXPECT_EQ(appdata.read("history.json"), R"(["a", "b"])");
+    EXPECT_EQ(app->history_combo->entries(), QStringList({u8("a"), u8("b")}));
     EXPECT_EQ(platform.boxes.size(), 1u);
 }
 
