@@ -265,7 +265,7 @@ TEST_F(SearchRun, ClosingTheWindowDuringARunLeavesTheWorkerItsQueueAndFlag) {
     app->start_search();
     const std::weak_ptr<MessageQueue> queue = app->result_queue;
     const std::weak_ptr<std::atomic<bool>> flag = app->cancel_search_flag;
-    app.reset();                                                                 // never waits for the worker
+    app.reset();  // never waits for the worker
     if (const auto still_there = flag.lock()) {
         EXPECT_TRUE(still_there->load());  // told to stop
     }
