@@ -18,6 +18,7 @@
 #include "searchrun/result_row.hpp"
 #include "searchrun/search_worker.hpp"
 #include "store/settings.hpp"
+#include "ui/settings_window.hpp"
 #include "ui/text_var.hpp"
 
 class QComboBox;
@@ -77,12 +78,17 @@ public:
     void on_history_selected();
     void clear_history();
 
-    // Results and display panel.
+    // Results: the CSV export and opening a row's file.
     void export_csv();
     void on_tree_double_click(const QMouseEvent& event);
+
+    // The settings window and the display panel.
     void open_settings();
+    void close_settings();
+    void select_image();
     void update_display_text_area();
     void _set_main_image(const QString& path);
+    void _set_settings_image(const QString& path);
 
     // Colours, fixed before any widget exists.
     const QColor BG_MAIN{"#e8f5e9"};
@@ -108,7 +114,7 @@ public:
     std::shared_ptr<std::atomic<bool>> cancel_search_flag = std::make_shared<std::atomic<bool>>(false);
     std::vector<ResultRow> results;
     std::shared_ptr<MessageQueue> result_queue = std::make_shared<MessageQueue>();
-    QPointer<QWidget> settings_window;
+    QPointer<SettingsWindow> settings_window;
     QPointer<QLabel> settings_image_label;
     QPixmap settings_preview_image;
     QPointer<QPlainTextEdit> text_input;
@@ -134,6 +140,9 @@ private:
     static void _search_worker(const SearchJob& job, const std::shared_ptr<std::atomic<bool>>& cancel,
                                const std::shared_ptr<MessageQueue>& queue);
     void _schedule_poll();
+    // Shows the picture at `path` in `cell`, holding it in `picture`; the placeholder for an
+    // empty or vanished path; an error box (over `box_parent`) when it cannot be decoded.
+    void _show_picture(QLabel& cell, QPixmap& picture, const QString& path, QWidget* box_parent);
 
     Platform& platform_;
     // Views `results`; declared after it so that it goes first.

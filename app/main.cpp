@@ -7,6 +7,7 @@
 #include "app/file_search_app.hpp"
 #include "search/diagnostics.hpp"
 #include "ui/qt_platform.hpp"
+#include "ui/qt_translation.hpp"
 
 namespace {
 
@@ -23,6 +24,9 @@ void route_qt_messages(QtMsgType type, const QMessageLogContext& context, const 
 int main(int argc, char** argv) {
     qInstallMessageHandler(route_qt_messages);
     QApplication application(argc, argv);
+    // Qt's own buttons and dialogs speak Japanese like the window; without the translation
+    // installed they stay English.
+    const auto qt_translation = quorvane::install_japanese_qt_translation();
     quorvane::QtPlatform platform;
     QWidget root;
     quorvane::FileSearchApp app(root, platform);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class QUrl;
 class QWidget;
 
 namespace quorvane {
@@ -16,6 +17,7 @@ namespace quorvane {
 struct FileFilter {
     QString name;
     QString patterns;
+    bool operator==(const FileFilter&) const = default;
 };
 
 // The window reaches the desktop only through this interface, so that tests can answer every
@@ -41,9 +43,10 @@ public:
                                                     const std::vector<FileFilter>& filters,
                                                     const QString& default_suffix) = 0;
 
-    // Asks the desktop to open `path` with its associated application, without waiting for it.
-    // Returns nothing on success, else the description of the failure.
-    virtual std::optional<QString> open_with_associated_application(const QString& path) = 0;
+    // Asks the desktop to open the local file that `file_url` names with its associated
+    // application, without waiting for it and without a shell. Returns nothing on success, else
+    // the description of the failure.
+    virtual std::optional<QString> open_with_associated_application(const QUrl& file_url) = 0;
 
     // The families of the installed fonts.
     virtual QStringList font_families() = 0;

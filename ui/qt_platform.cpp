@@ -3,7 +3,6 @@
 
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QMessageBox>
 #include <QUrl>
@@ -46,9 +45,11 @@ std::optional<QString> QtPlatform::choose_save_file(QWidget* parent, const QStri
     return dialog.selectedFiles().constFirst();
 }
 
-std::optional<QString> QtPlatform::open_with_associated_application(const QString& path) {
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()))) return std::nullopt;
-    return QStringLiteral("関連付けられたアプリケーションを起動できませんでした: %1").arg(path);
+std::optional<QString> QtPlatform::open_with_associated_application(const QUrl& file_url) {
+    // Qt hands the encoded URL to the desktop's launcher as one argument, never to a shell.
+    if (QDesktopServices::openUrl(file_url)) return std::nullopt;
+    return QString::fromUtf8("関連付けられたアプリケーションを起動できませんでした: %1")
+        .arg(file_url.toDisplayString(QUrl::PreferLocalFile));
 }
 
 QStringList QtPlatform::font_families() { return QFontDatabase::families(); }

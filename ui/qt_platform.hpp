@@ -16,7 +16,7 @@ public:
     std::optional<QString> choose_save_file(QWidget* parent, const QString& title,
                                             const std::vector<FileFilter>& filters,
                                             const QString& default_suffix) override;
-    std::optional<QString> open_with_associated_application(const QString& path) override;
+    std::optional<QString> open_with_associated_application(const QUrl& file_url) override;
     QStringList font_families() override;
 };
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QUrl>
 #include <QWidget>
 #include <deque>
 #include <filesystem>
@@ -33,6 +34,14 @@ inline void PrintTo(const ShownBox& box, std::ostream* out) {
     *out << box.kind << " \"" << box.title.toStdString() << "\": \"" << box.message.toStdString() << "\"";
 }
 
+// One file dialog the window opened.
+struct FileDialogRequest {
+    QWidget* parent;
+    QString title;
+    std::vector<FileFilter> filters;
+    QString default_suffix;  // save dialogs only
+};
+
 // Answers every question from a script and records every box, so no test ever blocks.
 class RecordingPlatform final : public Platform {
 public:
@@ -43,8 +52,11 @@ public:
     std::deque<QString> folder_answers;
     int folder_requests = 0;
     std::deque<QString> open_file_answers;
+    std::vector<FileDialogRequest> open_file_requests;
     std::deque<QString> save_file_answers;
-    std::vector<QString> opened_paths;
+    std::vector<FileDialogRequest> save_file_requests;
+    // The URLs handed to the desktop's open action, and its answer (nothing: success).
+    std::vector<QUrl> opened_urls;
     std::optional<QString> open_failure;
     QStringList families{QStringLiteral("Noto Sans CJK JP"), QStringLiteral("DejaVu Sans")};
 
@@ -61,15 +73,19 @@ public:
         ++folder_requests;
         return next(folder_answers);
     }
-    std::optional<QString> choose_open_file(QWidget*, const QString&, const std::vector<FileFilter>&) override {
+    std::optional<QString> choose_open_file(QWidget* parent, const QString& title,
+                                            const std::vector<FileFilter>& filters) override {
+        open_file_requests.push_back({parent, title, filters, QString()});
         return next(open_file_answers);
     }
-    std::optional<QString> choose_save_file(QWidget*, const QString&, const std::vector<FileFilter>&,
-                                            const QString&) override {
+    std::optional<QString> choose_save_file(QWidget* parent, const QString& title,
+                                            const std::vector<FileFilter>& filters,
+                                            const QString& default_suffix) override {
+        save_file_requests.push_back({parent, title, filters, default_suffix});
         return next(save_file_answers);
     }
-    std::optional<QString> open_with_associated_application(const QString& path) override {
-        opened_paths.push_back(path);
+    std::optional<QString> open_with_associated_application(const QUrl& file_url) override {
+        opened_urls.push_back(file_url);
         return open_failure;
     }
     QStringList font_families() override { return families; }

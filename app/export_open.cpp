@@ -1,0 +1,67 @@
+// FileSearchApp's result actions: the CSV export and opening a row's file on a double-click.
+#include <QFile>
+#include <QMouseEvent>
+#include <QTableView>
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "app/file_search_app.hpp"
+#include "search/diagnostics.hpp"
+#include "ui/csv_writer.hpp"
+#include "ui/file_url.hpp"
+#include "ui/platform.hpp"
+
+namespace quorvane {
+
+namespace {
+
+QString utf8(const char* text) { return QString::fromUtf8(text); }
+
+}  // namespace
+
+void FileSearchApp::export_csv() {
+    if (results.empty()) {
+        platform_.show_warning(root, utf8("警告"), utf8("出力する検索結果がありません。"));
+        return;
+    }
+    const std::optional<QString> chosen = platform_.choose_save_file(
+        root, utf8("CSV出力先を指定"),
+        {{utf8("CSVファイル"), QStringLiteral("*.csv")}, {utf8("すべてのファイル"), QStringLiteral("*.*")}},
+        QStringLiteral("csv"));
+    if (!chosen) return;
+    const std::string path = QFile::encodeName(*chosen).toStdString();
+    try {
+        // Written beside the target and renamed over it: a failure leaves any previous file whole.
+        write_results_csv(path, last_keyword, format_timestamp(std::chrono::system_clock::now()), results);
+    } catch (const std::exception& e) {
+        print_diagnostic("csv export", path, e.what());
+        platform_.show_error(root, utf8("エラー"),
+                             utf8("CSV出力に失敗しました。\n") + QString::fromStdString(e.what()));
+        return;
+    }
+    platform_.show_information(root, utf8("完了"), utf8("CSV出力が完了しました。"));
+}
+
+void FileSearchApp::on_tree_double_click(const QMouseEvent& event) {
+    // Only the height matters: any column of a row opens that row's file.
+    const int row = tree->rowAt(static_cast<int>(event.position().y()));
+    if (row < 0 || static_cast<std::size_t>(row) >= results.size()) return;
+
+    // The path as the collection found it, byte for byte: the table shows a name that is not
+    // valid UTF-8 with replacement characters, which would name another file.
+    std::filesystem::path path(results[static_cast<std::size_t>(row)].path);
+    std::error_code error;
+    if (path.is_relative()) path = std::filesystem::absolute(path, error);
+    if (error || !std::filesystem::exists(path, error)) {
+        platform_.show_error(root, utf8("エラー"), utf8("ファイルが存在しません。"));
+        return;
+    }
+    if (const std::optional<QString> failure =
+            platform_.open_with_associated_application(file_url_from_raw_path(path.native()))) {
+        platform_.show_error(root, utf8("エラー"), utf8("ファイルを開けませんでした。\n") + *failure);
+    }
+}
+
+}  // namespace quorvane

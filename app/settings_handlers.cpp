@@ -1,0 +1,98 @@
+// FileSearchApp's settings window: opening it, choosing the picture, and storing the choices
+// when it closes.
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "app/file_search_app.hpp"
+#include "search/text_rules.hpp"
+#include "ui/platform.hpp"
+#include "ui/settings_window.hpp"
+
+namespace quorvane {
+
+namespace {
+
+QString utf8(const char* text) { return QString::fromUtf8(text); }
+
+QString trimmed(const QString& text) {
+    return QString::fromStdString(std::string(trim_whitespace(text.toStdString())));
+}
+
+}  // namespace
+
+void FileSearchApp::open_settings() {
+    if (!settings_window.isNull()) {
+        // Open already: to the front, with the edits it holds.
+        settings_window->bring_to_front();
+        return;
+    }
+    auto* window = new SettingsWindow(root, sorted_unique_families(platform_.font_families()));
+    settings_window = window;
+    settings_image_label = window->image_label();
+    settings_preview_image = QPixmap();
+    text_input = window->text_input();
+    font_family_combo = window->font_family_combo();
+    font_size_combo = window->font_size_combo();
+
+    text_input->setPlainText(display_text);
+    font_family_var.set(display_font_family);
+    font_size_var.set(QString::number(display_font_size));
+    set_combo_text(*font_family_combo, font_family_var.get());
+    set_combo_text(*font_size_combo, font_size_var.get());
+    bind_editable_combo(font_family_var, *font_family_combo);
+    bind_editable_combo(font_size_var, *font_size_combo);
+
+    connect(window->select_image_button(), &QPushButton::clicked, this, [this] { select_image(); });
+    connect(window, &SettingsWindow::close_requested, this, [this] { close_settings(); });
+    window->show();
+    // Shown first, so that an error box about the picture stands over the whole window.
+    if (!image_path.isEmpty()) _set_settings_image(image_path);
+}
+
+void FileSearchApp::select_image() {
+    QWidget* dialog_parent = settings_window.isNull() ? root : static_cast<QWidget*>(settings_window.data());
+    const std::optional<QString> chosen =
+        platform_.choose_open_file(dialog_parent, utf8("画像ファイルを選択"),
+                                   {{utf8("画像ファイル"), QStringLiteral("*.png;*.jpg;*.jpeg;*.bmp;*.gif")},
+                                    {utf8("すべてのファイル"), QStringLiteral("*.*")}});
+    if (chosen) {
+        // Stored before any attempt to decode it.
+        image_path = *chosen;
+        update_config([this](nlohmann::ordered_json& document) { document["image_path"] = image_path.toStdString(); });
+        _set_main_image(image_path);
+        _set_settings_image(image_path);
+    }
+    // The window stays in front after the dialog.
+    if (!settings_window.isNull()) settings_window->bring_to_front();
+}
+
+void FileSearchApp::close_settings() {
+    if (settings_window.isNull()) return;
+    display_text = trimmed(text_input->toPlainText());
+    if (const QString family = trimmed(font_family_var.get()); !family.isEmpty()) display_font_family = family;
+    if (const std::optional<int> size = parse_whole_number(font_size_var.get_utf8())) display_font_size = *size;
+
+    update_config([this](nlohmann::ordered_json& document) {
+        document["display_text"] = display_text.toStdString();
+        document["display_font_family"] = display_font_family.toStdString();
+        document["display_font_size"] = display_font_size;
+        document["image_path"] = image_path.toStdString();
+    });
+    update_display_text_area();
+    _set_main_image(image_path);  // decoded again; the placeholder when there is none
+
+    // The window goes once the event that closed it is over (it may be its own button's).
+    SettingsWindow* window = settings_window.data();
+    settings_window = nullptr;
+    settings_image_label = nullptr;
+    settings_preview_image = QPixmap();
+    text_input = nullptr;
+    font_family_combo = nullptr;
+    font_size_combo = nullptr;
+    window->hide();
+    window->deleteLater();
+}
+
+}  // namespace quorvane

@@ -1,0 +1,69 @@
+// The settings window's widgets: picture, display text, font family and size, close button.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace quorvane {
+
+// Title of the settings window.
+inline constexpr const char* SETTINGS_WINDOW_TITLE = "画像・テキスト設定";
+// Entries of the size drop-down: "8" to "32".
+inline constexpr int FONT_SIZE_MIN_ENTRY = 8;
+inline constexpr int FONT_SIZE_MAX_ENTRY = 32;
+
+// `families` without duplicates, in ascending order of their characters' code points
+// (case-sensitive, so "Z" comes before "a").
+QStringList sorted_unique_families(QStringList families);
+
+// The entries of the size drop-down: "8", "9", ..., "32".
+QStringList font_size_entries();
+
+// A modeless window of its parent, not resizable (its size follows its content), laid out
+// from top to bottom: the group "画像設定" with the picture cell and the button "画像選択",
+// the group "テキスト設定" with the text field and the two editable drop-downs, and a frame
+// with the button "閉じる". The close box does not close it: it emits `close_requested`, as
+// the button does, and the owner decides.
+class SettingsWindow final : public QWidget {
+    Q_OBJECT
+
+public:
+    // `font_families` fills the family drop-down as given (sort it first).
+    SettingsWindow(QWidget* parent, const QStringList& font_families);
+
+    QLabel* image_label() const { return image_label_; }
+    QPushButton* select_image_button() const { return select_image_button_; }
+    QPlainTextEdit* text_input() const { return text_input_; }
+    QComboBox* font_family_combo() const { return font_family_combo_; }
+    QComboBox* font_size_combo() const { return font_size_combo_; }
+    QPushButton* close_button() const { return close_button_; }
+
+    // Brings the window to the front and gives it the keyboard focus.
+    void bring_to_front();
+
+signals:
+    void close_requested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QLabel* image_label_ = nullptr;
+    QPushButton* select_image_button_ = nullptr;
+    QPlainTextEdit* text_input_ = nullptr;
+    QComboBox* font_family_combo_ = nullptr;
+    QComboBox* font_size_combo_ = nullptr;
+    QPushButton* close_button_ = nullptr;
+};
+
+// Shows `text` in the editable drop-down `combo`, selecting the entry of that text if there
+// is one (so that its list opens there).
+void set_combo_text(QComboBox& combo, const QString& text);
+
+}  // namespace quorvane
