@@ -282,6 +282,7 @@ def main() -> int:
         log("timing the window's row insertion")
         poll = run_poll_bench(args.poll_bench)
 
+    context["load_end"] = "%.2f %.2f %.2f" % os.getloadavg()
     report = bench_report.Report(context, manifest, cases, checks, poll)
     print(report.terminal_table())
     os.makedirs(args.results, exist_ok=True)

@@ -151,7 +151,8 @@ class Report:
         out = [
             f"# Benchmark {ctx['date']}, {m['size_mb']:g} MB corpus",
             "",
-            f"- Machine: {ctx['machine']}; load average at start {ctx['load']}",
+            f"- Machine: {ctx['machine']}; load average at start {ctx['load']}, at the end {ctx.get('load_end', '?')}"
+            " (other work on the machine slows the wall-clock times; the CPU ratios are steadier)",
             f"- Program: quorvane-cli built in Release from {ctx['commit']}",
             f"- Timing: hyperfine, median of {ctx['runs']} runs after {ctx['warmup']} warm-up run(s), files in the page cache;"
             f" several threads = {ctx['threads']}"
