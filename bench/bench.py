@@ -38,6 +38,7 @@ class Command:
         self.ours_folder = ours_folder
         self.median = self.cpu = None
         self.peak_kib = None
+        self.bad_exits = []  # exit statuses other than 0 (hits) and 1 (no hits) seen while timing
 
 
 class Case:
@@ -183,6 +184,7 @@ def time_case(case: Case, runs: int, warmup: int) -> None:
     for command, result in zip(case.commands, results):
         command.median = result["median"]
         command.cpu = result["user"] + result["system"]
+        command.bad_exits = sorted({code for code in result.get("exit_codes", []) if code not in (0, 1)})
 
 
 def peak_memory(command: Command) -> None:

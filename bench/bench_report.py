@@ -63,6 +63,12 @@ def _ratio(a, b) -> str:
     return "–" if a is None or not b else f"{a / b:.2f}"
 
 
+def _exits(command) -> str:
+    """"0/1" when every timed run ended normally, else the failing statuses (a crash shows here)."""
+    bad = getattr(command, "bad_exits", [])
+    return "0/1" if not bad else "FAILED: " + ", ".join(str(code) for code in bad)
+
+
 class Report:
     def __init__(self, context: dict, manifest: dict, cases: list, checks: list, poll: dict):
         self.context = context
@@ -135,14 +141,18 @@ class Report:
 
     def terminal_table(self) -> str:
         failed = [c for c in self.checks if not c.ok]
+        crashed = [f"{c.corpus} {c.keyword}: {cmd.label} ({_exits(cmd)})" for c in self.cases for cmd in c.commands if cmd.bad_exits]
         parts = [
             _table(self.RATIO_HEADER, self.ratio_rows(), {3, 4, 5, 6}),
             "",
             _table(self.MEMORY_HEADER, self.memory_rows(), {3, 4}),
             "",
-            f"hit-count checks: {len(self.checks) - len(failed)} passed, {len(failed)} failed",
+            f"hit-count checks: {len(self.checks) - len(failed)} passed, {len(failed)} failed"
+            if self.checks
+            else "hit-count checks: skipped",
         ]
         parts += [f"  FAILED {c.name}: {c.detail}" for c in failed]
+        parts += [f"  exit status outside 0/1: {line}" for line in crashed]
         return "\n".join(parts)
 
     def markdown(self) -> str:
@@ -177,8 +187,12 @@ class Report:
             "## Times",
             "",
             _markdown_table(
-                ["corpus", "keyword", "command", "median s", "CPU s"],
-                [[c.corpus, c.keyword, f"`{cmd.label}`", _seconds(cmd.median), _seconds(cmd.cpu)] for c in self.cases for cmd in c.commands],
+                ["corpus", "keyword", "command", "median s", "CPU s", "exit status"],
+                [
+                    [c.corpus, c.keyword, f"`{cmd.label}`", _seconds(cmd.median), _seconds(cmd.cpu), _exits(cmd)]
+                    for c in self.cases
+                    for cmd in c.commands
+                ],
                 {3, 4},
             ),
             "",
