@@ -199,21 +199,25 @@ int run(const Options& options, const sigset_t& interrupt_signals) {
             interrupted = true;
             cancel.store(true);
         }
+        // The rows of one batch leave in one write: one system call per batch, not per row.
+        std::string batch;
         for (WorkerMessage& message : queue.wait_take_all(std::chrono::milliseconds(100))) {
             if (auto* row = std::get_if<RowMessage>(&message)) {
-                if (output_failed) continue;
-                try {
-                    sink->write(csv_result_row(row->row));
-                    ++rows;
-                } catch (const std::exception& e) {
-                    print_diagnostic("write CSV", options.output.value_or("standard output"), e.what());
-                    output_failed = true;
-                    cancel.store(true);
-                }
+                batch += csv_result_row(row->row);
+                ++rows;
             } else if (auto* status = std::get_if<StatusMessage>(&message)) {
                 if (show_progress) std::fprintf(stderr, "\r%s\x1b[K", status->text.c_str());
             } else {
                 done = std::get<DoneMessage>(message);
+            }
+        }
+        if (!batch.empty() && !output_failed) {
+            try {
+                sink->write(batch);
+            } catch (const std::exception& e) {
+                print_diagnostic("write CSV", options.output.value_or("standard output"), e.what());
+                output_failed = true;
+                cancel.store(true);
             }
         }
     }

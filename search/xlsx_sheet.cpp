@@ -31,7 +31,14 @@ TextKind text_kind(const pugi::xml_node& cell) {
     return TextKind::none;  // "n" (the default), "b", "e", "d": never text
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string quoted(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    out.append(text);
+    out += '"';
+    return out;
+}
 
 // Orders by position; of several entries for one place the last stands.
 template <typename Entry>
