@@ -2,7 +2,9 @@
 #include "search/file_access.hpp"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,12 +31,39 @@ namespace {
     throw std::runtime_error(std::string(what) + ": " + std::strerror(err));
 }
 
+// True for the kernel's interface file systems (/proc, /sys and their kin). Their "regular" files
+// are no documents: some never end or block until the kernel has news (/proc/kmsg), and reading
+// some of them has effects. A link to one, named like a document, is refused like a device.
+bool is_kernel_interface(const struct statfs& info) {
+    switch (static_cast<unsigned long>(info.f_type)) {
+        case PROC_SUPER_MAGIC:
+        case SYSFS_MAGIC:
+        case DEBUGFS_MAGIC:
+        case TRACEFS_MAGIC:
+        case SECURITYFS_MAGIC:
+        case CGROUP_SUPER_MAGIC:
+        case CGROUP2_SUPER_MAGIC:
+        case BINFMTFS_MAGIC:
+        case BPF_FS_MAGIC:
+        case PSTOREFS_MAGIC:
+        case EFIVARFS_MAGIC:
+            return true;
+        default:
+            return false;
+    }
+}
+
+constexpr const char* KERNEL_INTERFACE = "a kernel interface file, not a document";
+
 }  // namespace
 
 FileDescriptor open_regular_file(const std::string& path) {
     struct stat before {};
     if (::stat(path.c_str(), &before) != 0) throw_errno("cannot open", errno);
     if (!S_ISREG(before.st_mode)) throw std::runtime_error("not a regular file");
+    struct statfs file_system {};
+    if (::statfs(path.c_str(), &file_system) == 0 && is_kernel_interface(file_system))
+        throw std::runtime_error(KERNEL_INTERFACE);
     // O_NONBLOCK: should the path have been swapped for a FIFO since the test above, the
     // open still returns at once, and the second test below refuses it.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -42,6 +71,8 @@ FileDescriptor open_regular_file(const std::string& path) {
     struct stat after {};
     if (::fstat(fd.get(), &after) != 0) throw_errno("cannot stat", errno);
     if (!S_ISREG(after.st_mode)) throw std::runtime_error("not a regular file");
+    if (::fstatfs(fd.get(), &file_system) == 0 && is_kernel_interface(file_system))
+        throw std::runtime_error(KERNEL_INTERFACE);
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
     return fd;

@@ -29,7 +29,8 @@ private:
 };
 
 // Opens `path` for reading when it is (or links to) a regular file. A FIFO, socket or device
-// is refused without being opened for reading, so it can never block the caller. Throws
+// is refused without being opened for reading, so it can never block the caller; so is a file
+// of the kernel's interface file systems (/proc, /sys...), which may never end. Throws
 // std::runtime_error with the cause on any failure.
 FileDescriptor open_regular_file(const std::string& path);
 

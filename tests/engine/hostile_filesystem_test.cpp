@@ -114,6 +114,37 @@ TEST(HostileFileSystem, FifosSocketsAndDevicesNamedLikeDocumentsAreNeverRead) {
     expect_only_good_file_found(files, good, failing);
 }
 
+// Files of /proc and /sys look regular but are no documents: /proc/kmsg blocks until the
+// kernel logs something (and reading it takes the messages away), /proc/self/status has text
+// though it claims a size of 0. Links to them named like documents are refused unread.
+TEST(HostileFileSystem, KernelInterfaceFilesNamedLikeDocumentsAreNeverRead) {
+    TempDir dir;
+    const std::string folder = dir.file("docs");
+    std::filesystem::create_directories(folder);
+    std::vector<std::pair<std::string, std::string>> links = {
+        {"status.txt", "/proc/self/status"}, {"status.docx", "/proc/self/status"}, {"mounts.pdf", "/proc/self/mounts"}};
+    for (const char* target :
+         {"/proc/kmsg", "/sys/kernel/mm/transparent_hugepage/enabled", "/sys/devices/system/cpu/online"})
+        if (::access(target, F_OK) == 0)
+            for (const char* extension : {".txt", ".pdf", ".xlsx"})
+                links.emplace_back(std::filesystem::path(target).filename().string() + extension, target);
+    std::vector<std::string> failing;
+    for (const auto& [name, target] : links) {
+        failing.push_back(folder + "/" + name);
+        std::filesystem::create_symlink(target, failing.back());
+    }
+    const std::string good = folder + "/good.txt";
+    write_file(good, std::string(KEYWORD) + "\n");
+    const std::vector<std::string> files = collect_files({folder});
+    ASSERT_EQ(files.size(), failing.size() + 1);
+    expect_only_good_file_found(files, good, failing);
+
+    const hostile::ChildOutcome child =
+        hostile::run_in_child([&] { return hostile::run_summary({folder + "/status.txt"}, {"Name:"}); }, 60);
+    EXPECT_EQ(child.result, "done 1 0");
+    EXPECT_EQ(child.diagnostics, "");
+}
+
 TEST(HostileFileSystem, FolderLoopsThroughLinksAreNotFollowed) {
     TempDir dir;
     const std::string root = dir.file("root");
