@@ -3,13 +3,10 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
-#include <QLocale>
 
 namespace quorvane {
 
 std::unique_ptr<QTranslator> install_japanese_qt_translation() {
-    // Dates and sizes in Qt's file dialogs follow the default locale.
-    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     auto translator = std::make_unique<QTranslator>();
     if (!translator->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         return nullptr;

@@ -145,9 +145,9 @@ void SettingsWindow::bring_to_front() {
 }
 
 void SettingsWindow::closeEvent(QCloseEvent* event) {
-    // The owner stores the choices and destroys the window.
-    event->ignore();
+    // The owner stores the choices, hides the window and destroys it.
     emit close_requested();
+    event->accept();
 }
 
 }  // namespace quorvane

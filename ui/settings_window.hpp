@@ -28,8 +28,8 @@ QStringList font_size_entries();
 // A modeless window of its parent, not resizable (its size follows its content), laid out
 // from top to bottom: the group "画像設定" with the picture cell and the button "画像選択",
 // the group "テキスト設定" with the text field and the two editable drop-downs, and a frame
-// with the button "閉じる". The close box does not close it: it emits `close_requested`, as
-// the button does, and the owner decides.
+// with the button "閉じる". The button and the close box both emit `close_requested`; the
+// owner's handler stores the choices and destroys the window.
 class SettingsWindow final : public QWidget {
     Q_OBJECT
 

@@ -1,11 +1,16 @@
 // Makes the README's screenshot of the window after a search (scripts/screenshot.sh runs it under
-// Xvfb with QUORVANE_SCREENSHOT set to the PNG to write); skipped otherwise.
+// Xvfb with QUORVANE_SCREENSHOT set to the PNG to write), and one of the settings window with a
+// save dialog beside it (QUORVANE_SETTINGS_SCREENSHOT); skipped otherwise.
+#include <QFileDialog>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
 
+#include "ui/qt_translation.hpp"
+#include "ui/settings_window.hpp"
 #include "window_fixture.hpp"
 
 namespace quorvane::testing_support {
@@ -64,6 +69,46 @@ TEST_F(Screenshot, WindowAfterASearch) {
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(root->winId());
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(shot.save(target, "PNG"));
+}
+
+// Lets the window system draw what is pending.
+void settle() {
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(20);
+    }
+}
+
+TEST_F(Screenshot, SettingsWindow) {
+    const QString target = qEnvironmentVariable("QUORVANE_SETTINGS_SCREENSHOT");
+    if (target.isEmpty()) GTEST_SKIP() << "set QUORVANE_SETTINGS_SCREENSHOT to the PNG to write";
+    const auto translation = install_japanese_qt_translation();
+    platform.families = QFontDatabase::families();
+    appdata.put("config.json", R"({"display_text": "社内文書キーワード検索\n報告書・議事録をまとめて探せます",
+                                   "display_font_family": "Noto Sans CJK JP", "display_font_size": 12})");
+    open_window();
+    const QString picture = QString::fromStdString(appdata.root() + "/picture.png");
+    ASSERT_TRUE(QIcon(FileSearchApp::resource_path(u8(ICON_FILE_NAME))).pixmap(QSize(128, 128)).save(picture));
+    root->show();
+    app->open_settings();
+    platform.open_file_answers = {picture};
+    app->select_image();
+    settle();
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(app->settings_window->winId());
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(target, "PNG"));
+
+    // Qt's own dialog, as the export shows it, with its texts translated.
+    QFileDialog dialog(root.get(), u8("CSV出力先を指定"), QString::fromStdString(appdata.root()),
+                       u8("CSVファイル (*.csv);;すべてのファイル (*)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.show();
+    settle();
+    QString dialog_target = target;
+    dialog_target.replace(QStringLiteral(".png"), QStringLiteral("-dialog.png"));
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(dialog.winId()).save(dialog_target, "PNG"));
+    if (translation) QCoreApplication::removeTranslator(translation.get());
 }
 
 }  // namespace

@@ -46,6 +46,7 @@ struct FileDialogRequest {
 class RecordingPlatform final : public Platform {
 public:
     std::vector<ShownBox> boxes;
+    std::vector<QWidget*> box_parents;  // the window each box stood over, in the same order
     // Runs when a box is shown, before the handler goes on (what the user sees at that moment).
     std::function<void(const ShownBox&)> on_box;
     // Answers of the folder chooser, in order; an empty text, or no answer left, is a cancel.
@@ -60,14 +61,14 @@ public:
     std::optional<QString> open_failure;
     QStringList families{QStringLiteral("Noto Sans CJK JP"), QStringLiteral("DejaVu Sans")};
 
-    void show_information(QWidget*, const QString& title, const QString& message) override {
-        record({"information", title, message});
+    void show_information(QWidget* parent, const QString& title, const QString& message) override {
+        record(parent, {"information", title, message});
     }
-    void show_warning(QWidget*, const QString& title, const QString& message) override {
-        record({"warning", title, message});
+    void show_warning(QWidget* parent, const QString& title, const QString& message) override {
+        record(parent, {"warning", title, message});
     }
-    void show_error(QWidget*, const QString& title, const QString& message) override {
-        record({"error", title, message});
+    void show_error(QWidget* parent, const QString& title, const QString& message) override {
+        record(parent, {"error", title, message});
     }
     std::optional<QString> choose_folder(QWidget*) override {
         ++folder_requests;
@@ -91,8 +92,9 @@ public:
     QStringList font_families() override { return families; }
 
 private:
-    void record(ShownBox box) {
+    void record(QWidget* parent, ShownBox box) {
         boxes.push_back(box);
+        box_parents.push_back(parent);
         if (on_box) on_box(box);
     }
     static std::optional<QString> next(std::deque<QString>& answers) {

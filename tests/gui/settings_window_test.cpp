@@ -1,0 +1,374 @@
+// The settings window and the display panel: layout, opening once, storing the choices at the
+// closing, choosing pictures (sizes, cancel, undecodable files) and how sizes are drawn.
+#include <QComboBox>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <nlohmann/json.hpp>
+
+#include "ui/qt_translation.hpp"
+#include "ui/settings_window.hpp"
+#include "ui/wrapping_label.hpp"
+#include "window_fixture.hpp"
+
+namespace quorvane::testing_support {
+namespace {
+
+QStringList entries_of(const QComboBox& combo) {
+    QStringList entries;
+    for (int i = 0; i < combo.count(); ++i) entries << combo.itemText(i);
+    return entries;
+}
+
+class SettingsWindowTest : public WindowTest {
+protected:
+    // A picture of `width` by `height` pixels under the temporary folder; returns its path.
+    QString picture(int width, int height, const char* name) const {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        const QString path = QString::fromStdString(appdata.root() + "/" + name);
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+    QString not_a_picture() const {
+        const std::string path = appdata.root() + "/broken.png";
+        std::ofstream(path, std::ios::binary) << "\x89PNG not really";
+        return QString::fromStdString(path);
+    }
+    nlohmann::ordered_json stored() const {
+        const std::optional<std::string> text = appdata.read("config.json");
+        return text ? nlohmann::ordered_json::parse(*text) : nlohmann::ordered_json();
+    }
+    // Runs the deletions that closing a window leaves for the event loop.
+    static void run_deferred_deletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+};
+
+TEST_F(SettingsWindowTest, OpensLaidOutAndFilledFromTheWindowsValues) {
+    appdata.put(
+        "config.json",
+        R"({"display_text": "一行目\n二行目", "display_font_family": "Not Installed", "display_font_size": 40})");
+    platform.families = {
+        u8("b"), u8("Noto Sans CJK JP"), u8("DejaVu Sans"), u8("B"), u8("Noto Sans CJK JP"), u8("a"), u8("Ärial"),
+        u8("Z"), u8("\U0001F600 Emoji"), u8("\uFF21 Wide")};
+    open_window();
+    root->show();
+    app->main_image_label->setText(u8("marker"));  // opening leaves the main image cell alone
+    const std::optional<std::string> config_before = appdata.read("config.json");
+
+    app->open_settings();
+    SettingsWindow* window = app->settings_window;
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isWindow());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->parentWidget(), root.get());
+    EXPECT_EQ(window->windowModality(), Qt::NonModal);
+    EXPECT_EQ(window->windowTitle(), u8("画像・テキスト設定"));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());  // not resizable
+
+    QStringList groups;
+    for (const QGroupBox* group : window->findChildren<QGroupBox*>()) groups << group->title();
+    EXPECT_EQ(groups, QStringList({u8("画像設定"), u8("テキスト設定")}));
+    QStringList buttons;
+    for (const QPushButton* button : window->findChildren<QPushButton*>()) buttons << button->text();
+    EXPECT_EQ(buttons, QStringList({u8("画像選択"), u8("閉じる")}));
+    QStringList labels;
+    for (const QLabel* label : window->findChildren<QLabel*>()) labels << label->text();
+    EXPECT_EQ(labels, QStringList({u8("画像未設定"), u8("表示テキスト:"), u8("フォント:"), u8("サイズ:")}));
+
+    EXPECT_EQ(app->settings_image_label->text(), u8("画像未設定"));
+    EXPECT_EQ(app->text_input->toPlainText(), u8("一行目\n二行目"));
+    // Unique, by code point: upper case first, U+FF21 before U+1F600 (UTF-16 order would not).
+    EXPECT_EQ(entries_of(*app->font_family_combo),
+              QStringList({u8("B"), u8("DejaVu Sans"), u8("Noto Sans CJK JP"), u8("Z"), u8("a"), u8("b"), u8("Ärial"),
+                           u8("\uFF21 Wide"), u8("\U0001F600 Emoji")}));
+    EXPECT_EQ(app->font_family_combo->currentText(), u8("Not Installed"));
+    EXPECT_EQ(app->font_family_var.get(), u8("Not Installed"));
+    QStringList sizes;
+    for (int size = 8; size <= 32; ++size) sizes << QString::number(size);
+    EXPECT_EQ(entries_of(*app->font_size_combo), sizes);
+    EXPECT_EQ(app->font_size_combo->currentText(), u8("40"));
+    EXPECT_EQ(app->font_size_var.get(), u8("40"));
+    EXPECT_TRUE(app->font_family_combo->isEditable());
+    EXPECT_TRUE(app->font_size_combo->isEditable());
+
+    const int digit = app->text_input->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    EXPECT_GE(app->text_input->width(), 40 * digit);
+    EXPECT_LT(app->text_input->width(), 45 * digit);
+    EXPECT_GE(app->text_input->height(), 4 * app->text_input->fontMetrics().lineSpacing());
+    EXPECT_LT(app->text_input->height(), 5 * app->text_input->fontMetrics().lineSpacing());
+    EXPECT_EQ(app->text_input->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_GE(app->font_family_combo->width(), 20 * digit);
+    EXPECT_GE(app->font_size_combo->width(), 5 * digit);
+    EXPECT_LT(app->font_size_combo->width(), app->font_family_combo->width());
+
+    EXPECT_EQ(app->main_image_label->text(), u8("marker"));
+    EXPECT_TRUE(platform.boxes.empty());
+    EXPECT_EQ(appdata.read("config.json"), config_before);  // opening stores nothing
+    EXPECT_TRUE(root->isEnabled());                         // modeless
+}
+
+TEST_F(SettingsWindowTest, ASecondPressRaisesTheWindowWithItsEdits) {
+    open_window();
+    root->show();
+    app->open_settings();
+    SettingsWindow* first = app->settings_window;
+    app->text_input->setPlainText(u8("未保存"));
+    app->font_family_combo->setEditText(u8("Typed"));
+    app->font_size_combo->setEditText(u8("17"));
+    app->open_settings();
+    EXPECT_EQ(app->settings_window.data(), first);
+    EXPECT_EQ(root->findChildren<SettingsWindow*>().size(), 1);
+    EXPECT_EQ(app->text_input->toPlainText(), u8("未保存"));
+    EXPECT_EQ(app->font_family_var.get(), u8("Typed"));
+    EXPECT_EQ(app->font_size_var.get(), u8("17"));
+    EXPECT_FALSE(appdata.read("config.json").has_value());
+}
+
+// What the user leaves in the three fields, and what the closing makes of it. The window
+// starts from the stored family "Old" and size 14.
+struct CloseCase {
+    const char* name;
+    const char* text;
+    const char* family;
+    const char* size;
+    const char* display_text;
+    const char* display_family;
+    int display_size;
+    const char* cell_text;
+    int drawn_size;
+};
+
+class ClosingSettings : public SettingsWindowTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(ClosingSettings, StoresAndShowsTheChoices) {
+    const CloseCase& c = GetParam();
+    appdata.put("config.json", R"({"folders": ["/a", "", "", "", ""], "extra": [1, 2], "display_font_size": 14,
+                  "display_font_family": "Old"})");
+    open_window();
+    app->open_settings();
+    app->text_input->setPlainText(u8(c.text));
+    app->font_family_combo->setEditText(u8(c.family));
+    app->font_size_combo->setEditText(u8(c.size));
+    QPointer<SettingsWindow> window = app->settings_window;
+    app->close_settings();
+
+    EXPECT_TRUE(app->settings_window.isNull());
+    EXPECT_TRUE(app->text_input.isNull());
+    EXPECT_FALSE(window->isVisible());
+    run_deferred_deletes();
+    EXPECT_TRUE(window.isNull());
+
+    EXPECT_EQ(app->display_text, u8(c.display_text));
+    EXPECT_EQ(app->display_font_family, u8(c.display_family));
+    EXPECT_EQ(app->display_font_size, c.display_size);
+    EXPECT_EQ(app->text_display_label->text(), u8(c.cell_text));
+    EXPECT_EQ(app->display_font.family(), u8(c.display_family));
+    EXPECT_EQ(app->display_font.pointSize(), c.drawn_size);
+    EXPECT_EQ(app->text_display_label->font().pointSize(), c.drawn_size);
+
+    const nlohmann::ordered_json document = stored();
+    std::vector<std::string> keys;
+    for (const auto& item : document.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"folders", "extra", "display_font_size", "display_font_family",
+                                              "display_text", "image_path"}));
+    EXPECT_EQ(document["extra"], nlohmann::ordered_json::parse("[1, 2]"));
+    EXPECT_EQ(document["display_text"], c.display_text);
+    EXPECT_EQ(document["display_font_family"], c.display_family);
+    EXPECT_EQ(document["display_font_size"], c.display_size);
+    EXPECT_EQ(document["image_path"], "");
+    EXPECT_EQ(app->main_image_label->text(), u8("画像未設定"));
+    EXPECT_TRUE(platform.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClosingSettings,
+    ::testing::Values(CloseCase{"whitespace_only_text", " \n\u3000\t\n ", "Old", "14", "", "Old", 14, "テキスト未設定",
+                                14},
+                      CloseCase{"two_lines_trimmed", "\n  一行目\n 二行目\u3000\n", "Old", "14", "一行目\n 二行目",
+                                "Old", 14, "一行目\n 二行目", 14},
+                      CloseCase{"full_width_size", "t", "Old", "１６", "t", "Old", 16, "t", 16},
+                      CloseCase{"signed_size_with_spaces", "t", "Old", " +12 ", "t", "Old", 12, "t", 12},
+                      CloseCase{"negative_size_stored_as_typed", "t", "Old", "-5", "t", "Old", -5, "t", 10},
+                      CloseCase{"zero_size_stored_as_typed", "t", "Old", "0", "t", "Old", 0, "t", 10},
+                      CloseCase{"huge_size_stored_drawn_smaller", "t", "Old", "500", "t", "Old", 500, "t", 200},
+                      CloseCase{"size_abc_keeps_the_size", "t", "Old", "abc", "t", "Old", 14, "t", 14},
+                      CloseCase{"size_fraction_keeps_the_size", "t", "Old", "12.5", "t", "Old", 14, "t", 14},
+                      CloseCase{"typed_family_trimmed", "t", "\u3000 Quorvane Test Font  ", "14", "t",
+                                "Quorvane Test Font", 14, "t", 14},
+                      CloseCase{"empty_family_keeps_the_family", "t", " \t", "14", "t", "Old", 14, "t", 14}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsWindowTest, TheCloseBoxAndTheButtonBothStore) {
+    open_window();
+    root->show();
+    app->open_settings();
+    app->text_input->setPlainText(u8("閉じるボタン"));
+    app->settings_window->close_button()->click();
+    EXPECT_TRUE(app->settings_window.isNull());
+    EXPECT_EQ(stored()["display_text"], "閉じるボタン");
+    run_deferred_deletes();
+
+    app->open_settings();
+    EXPECT_EQ(app->text_input->toPlainText(), u8("閉じるボタン"));  // filled anew
+    app->text_input->setPlainText(u8("閉じるボックス"));
+    QPointer<SettingsWindow> window = app->settings_window;
+    EXPECT_TRUE(window->close());  // the close box asks the window to close
+    EXPECT_TRUE(app->settings_window.isNull());
+    EXPECT_EQ(stored()["display_text"], "閉じるボックス");
+    EXPECT_EQ(app->text_display_label->text(), u8("閉じるボックス"));
+    run_deferred_deletes();
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST_F(SettingsWindowTest, ChoosingPicturesStoresAtOnceAndShowsBothCells) {
+    open_window();
+    root->show();
+    app->open_settings();
+    const QString tall = picture(400, 800, "tall.png");
+    const QString small = picture(100, 50, "small.jpg");
+    platform.open_file_answers = {tall, small};
+
+    app->select_image();
+    ASSERT_EQ(platform.open_file_requests.size(), 1u);
+    const FileDialogRequest& dialog = platform.open_file_requests[0];
+    EXPECT_EQ(dialog.parent, app->settings_window.data());
+    EXPECT_EQ(dialog.title, u8("画像ファイルを選択"));
+    EXPECT_EQ(dialog.filters, (std::vector<FileFilter>{{u8("画像ファイル"), u8("*.png;*.jpg;*.jpeg;*.bmp;*.gif")},
+                                                       {u8("すべてのファイル"), u8("*.*")}}));
+    EXPECT_EQ(app->image_path, tall);
+    EXPECT_EQ(appdata.read("config.json"), "{\n  \"image_path\": \"" + tall.toStdString() + "\"\n}");
+    EXPECT_EQ(app->main_preview_image.size(), QSize(90, 180));
+    EXPECT_EQ(app->settings_preview_image.size(), QSize(90, 180));
+    EXPECT_EQ(app->settings_image_label->pixmap().size(), QSize(90, 180));
+    EXPECT_EQ(app->main_image_label->text(), QString());
+    EXPECT_EQ(app->settings_image_label->text(), QString());
+
+    app->select_image();
+    EXPECT_EQ(app->main_preview_image.size(), QSize(100, 50));  // never enlarged
+    EXPECT_EQ(app->settings_preview_image.size(), QSize(100, 50));
+    EXPECT_EQ(stored()["image_path"], small.toStdString());
+    EXPECT_TRUE(platform.boxes.empty());
+
+    // Closed by its close box, the window stores the picture once more with the rest.
+    app->settings_window->close();
+    EXPECT_EQ(stored()["image_path"], small.toStdString());
+    EXPECT_EQ(stored()["display_font_family"], "Meiryo");
+    EXPECT_EQ(app->main_preview_image.size(), QSize(100, 50));
+
+    // Opened again, the settings cell shows the stored picture.
+    run_deferred_deletes();
+    app->open_settings();
+    EXPECT_EQ(app->settings_preview_image.size(), QSize(100, 50));
+}
+
+TEST_F(SettingsWindowTest, CancellingTheDialogChangesNothingAndRaisesTheWindow) {
+    open_window();
+    root->show();
+    app->open_settings();
+    root->activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), root.get());
+    platform.open_file_answers = {QString()};
+    app->select_image();
+    QApplication::processEvents();
+    EXPECT_EQ(platform.open_file_requests.size(), 1u);
+    EXPECT_FALSE(appdata.read("config.json").has_value());
+    EXPECT_EQ(app->image_path, QString());
+    EXPECT_EQ(app->settings_image_label->text(), u8("画像未設定"));
+    EXPECT_EQ(app->main_image_label->text(), u8("画像未設定"));
+    EXPECT_TRUE(platform.boxes.empty());
+    EXPECT_EQ(QApplication::activeWindow(), app->settings_window.data());
+}
+
+TEST_F(SettingsWindowTest, AnUndecodableFileGivesTheBoxForEachCellAndIsStored) {
+    open_window();
+    root->show();
+    app->open_settings();
+    const QString good = picture(100, 50, "good.png");
+    const QString bad = not_a_picture();
+    platform.open_file_answers = {good, bad};
+    app->select_image();
+    ASSERT_TRUE(platform.boxes.empty());
+
+    ::testing::internal::CaptureStderr();
+    app->select_image();
+    const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(platform.boxes.size(), 2u);
+    for (const ShownBox& box : platform.boxes) {
+        EXPECT_EQ(box.kind, "error");
+        EXPECT_EQ(box.title, u8("エラー"));
+        EXPECT_TRUE(box.message.startsWith(u8("画像の読み込みに失敗しました。\n"))) << box.message.toStdString();
+        EXPECT_GT(box.message.size(), u8("画像の読み込みに失敗しました。\n").size());
+    }
+    // First for the main cell, then for the settings cell.
+    EXPECT_EQ(platform.box_parents, (std::vector<QWidget*>{root.get(), app->settings_window.data()}));
+    EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(), '\n'), 2) << diagnostics;
+    EXPECT_NE(diagnostics.find("load image"), std::string::npos);
+    // Both cells keep what they showed; the path is stored all the same.
+    EXPECT_EQ(app->main_preview_image.size(), QSize(100, 50));
+    EXPECT_EQ(app->main_image_label->pixmap().size(), QSize(100, 50));
+    EXPECT_EQ(app->settings_image_label->pixmap().size(), QSize(100, 50));
+    EXPECT_EQ(app->image_path, bad);
+    EXPECT_EQ(stored()["image_path"], bad.toStdString());
+
+    // The closing decodes it again for the main cell, and so does the next opening for its own.
+    ::testing::internal::CaptureStderr();
+    app->close_settings();
+    run_deferred_deletes();
+    app->open_settings();
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(platform.boxes.size(), 4u);
+    EXPECT_EQ(platform.box_parents[2], root.get());
+    EXPECT_EQ(platform.box_parents[3], app->settings_window.data());
+    EXPECT_EQ(app->settings_image_label->text(), u8("画像未設定"));
+}
+
+TEST_F(SettingsWindowTest, APictureThatHasGoneShowsThePlaceholderSilently) {
+    const QString path = picture(100, 50, "gone.png");
+    appdata.put("config.json", "{\"image_path\": \"" + path.toStdString() + "\"}");
+    open_window();
+    EXPECT_EQ(app->main_preview_image.size(), QSize(100, 50));
+    std::filesystem::remove(path.toStdString());
+    app->open_settings();
+    EXPECT_EQ(app->settings_image_label->text(), u8("画像未設定"));
+    EXPECT_TRUE(app->settings_preview_image.isNull());
+    app->close_settings();
+    EXPECT_EQ(app->main_image_label->text(), u8("画像未設定"));
+    EXPECT_TRUE(app->main_preview_image.isNull());
+    EXPECT_TRUE(platform.boxes.empty());
+    EXPECT_EQ(stored()["image_path"], path.toStdString());  // the path stays
+}
+
+TEST_F(SettingsWindowTest, ClosingTheMainWindowDropsUnsavedEditsButNotThePicture) {
+    open_window();
+    root->show();
+    app->open_settings();
+    const QString path = picture(20, 20, "p.png");
+    platform.open_file_answers = {path};
+    app->select_image();
+    app->text_input->setPlainText(u8("未保存"));
+    app->font_size_combo->setEditText(u8("30"));
+    app.reset();
+    root.reset();  // takes the settings window with it, without storing its fields
+    EXPECT_EQ(appdata.read("config.json"), "{\n  \"image_path\": \"" + path.toStdString() + "\"\n}");
+}
+
+TEST(SettingsWindowLists, FamiliesAreUniqueInCodePointOrder) {
+    EXPECT_EQ(sorted_unique_families({}), QStringList());
+    EXPECT_EQ(sorted_unique_families({u8("b"), u8("a"), u8("b"), u8("A")}), QStringList({u8("A"), u8("a"), u8("b")}));
+    EXPECT_EQ(font_size_entries().size(), 25);
+    EXPECT_EQ(font_size_entries().front(), u8("8"));
+    EXPECT_EQ(font_size_entries().back(), u8("32"));
+}
+
+TEST(QtTranslation, QtsOwnTextsSpeakJapanese) {
+    std::unique_ptr<QTranslator> translator = install_japanese_qt_translation();
+    ASSERT_NE(translator, nullptr) << "qtbase_ja is missing (Debian package qt6-translations-l10n)";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), u8("キャンセル"));
+    QCoreApplication::removeTranslator(translator.get());
+}
+
+}  // namespace
+}  // namespace quorvane::testing_support
