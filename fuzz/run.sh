@@ -42,12 +42,17 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 run_target() {
   local name=$1 binary="$build/fuzz/fuzz_$1"
   local corpus="$build/corpus/$name" artifacts="$build/artifacts/$name/" log="$build/logs/$name.log"
+  local dict=()
+  case $name in
+    docx | xlsx | pptx) dict=(-dict="$root/fuzz/ooxml.dict") ;;
+    pdf) dict=(-dict="$root/fuzz/pdf.dict") ;;
+  esac
   mkdir -p "$corpus" "$artifacts" "$build/logs"
   QUORVANE_FUZZ_SEEDS="$build/seeds/$name" "$binary" >/dev/null
   echo "fuzz_$name: ${seconds}s, log $log"
   # -close_fd_mask=2: the readers' diagnostics would flood the log; findings are still reported.
   "$binary" "$corpus" "$build/seeds/$name" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 \
-    -malloc_limit_mb=2048 -close_fd_mask=2 -print_final_stats=1 -artifact_prefix="$artifacts" >"$log" 2>&1 || true
+    -malloc_limit_mb=2048 -close_fd_mask=2 -print_final_stats=1 -artifact_prefix="$artifacts" "${dict[@]}" >"$log" 2>&1 || true
   tail -n 12 "$log" | grep -E 'stat::number_of_executed_units|stat::peak_rss_mb|ERROR|Done' || true
 }
 
