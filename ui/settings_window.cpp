@@ -145,8 +145,10 @@ void SettingsWindow::bring_to_front() {
 }
 
 void SettingsWindow::closeEvent(QCloseEvent* event) {
-    // The owner stores the choices, hides the window and destroys it.
-    emit close_requested();
+    // The close box: the owner stores the choices, hides the window and destroys it. When the
+    // main window has closed already, the program is ending and Qt closes this window too:
+    // then its edits are dropped, as a close of the main window drops every unsaved field.
+    if (parentWidget() == nullptr || parentWidget()->isVisible()) emit close_requested();
     event->accept();
 }
 

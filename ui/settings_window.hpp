@@ -29,7 +29,8 @@ QStringList font_size_entries();
 // from top to bottom: the group "画像設定" with the picture cell and the button "画像選択",
 // the group "テキスト設定" with the text field and the two editable drop-downs, and a frame
 // with the button "閉じる". The button and the close box both emit `close_requested`; the
-// owner's handler stores the choices and destroys the window.
+// owner's handler stores the choices and destroys the window. A close while the parent is
+// hidden (the program ending) emits nothing.
 class SettingsWindow final : public QWidget {
     Q_OBJECT
 

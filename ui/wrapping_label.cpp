@@ -51,7 +51,12 @@ QSize WrappingLabel::sizeHint() const {
     return text_size(wrap_width_) + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
 
-QSize WrappingLabel::minimumSizeHint() const { return sizeHint(); }
+QSize WrappingLabel::minimumSizeHint() const {
+    // One line: a text taller than the room it gets is clipped, centred, rather than pushing
+    // the window beyond the screen.
+    const QMargins margins = contentsMargins();
+    return {0, fontMetrics().height() + margins.top() + margins.bottom()};
+}
 
 void WrappingLabel::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);  // frame and background; the text is drawn below

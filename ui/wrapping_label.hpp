@@ -6,7 +6,8 @@
 namespace quorvane {
 
 // Shows its text wrapped at `wrap_width` pixels (at words, or anywhere within a word longer
-// than a line), centred as a block and line by line, however wide the label itself is.
+// than a line), centred as a block and line by line, however wide the label itself is. It asks
+// for the height of the whole text but makes do with one line.
 class WrappingLabel final : public QLabel {
     Q_OBJECT
 

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
+#include <QTimer>
 #include <nlohmann/json.hpp>
 
 #include "ui/qt_translation.hpp"
@@ -353,6 +355,35 @@ TEST_F(SettingsWindowTest, ClosingTheMainWindowDropsUnsavedEditsButNotThePicture
     app.reset();
     root.reset();  // takes the settings window with it, without storing its fields
     EXPECT_EQ(appdata.read("config.json"), "{\n  \"image_path\": \"" + path.toStdString() + "\"\n}");
+}
+
+TEST_F(SettingsWindowTest, QuittingWithTheSettingsWindowOpenEndsTheProgram) {
+    open_window();
+    root->show();
+    app->open_settings();
+    app->text_input->setPlainText(u8("未保存"));
+    QPushButton* quit_button = nullptr;
+    for (QPushButton* button : root->findChildren<QPushButton*>()) {
+        if (button->text() == u8("終了")) quit_button = button;
+    }
+    ASSERT_NE(quit_button, nullptr);
+    // The GUI loop as main runs it: "終了" must end it although the settings window is open.
+    QTimer::singleShot(0, quit_button, &QPushButton::click);
+    QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); });  // a loop that never ends
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_FALSE(appdata.read("config.json").has_value());  // nothing stored on the way out
+}
+
+TEST_F(SettingsWindowTest, AHugeTextDoesNotPushTheWindowOffTheScreen) {
+    appdata.put("config.json", R"({"display_text": "大きな文字で書いた長い表示テキスト", "display_font_size": 5000})");
+    open_window();
+    root->show();
+    EXPECT_EQ(app->display_font_size, 5000);  // as stored
+    EXPECT_EQ(app->display_font.pointSize(), 200);
+    QApplication::processEvents();
+    EXPECT_LE(root->minimumSizeHint().height(), 650) << root->minimumSizeHint().height();
+    EXPECT_EQ(root->size(), QSize(1100, 650));
+    EXPECT_GT(app->tree->height(), 0) << app->tree->height();  // the table keeps some room
 }
 
 TEST(SettingsWindowLists, FamiliesAreUniqueInCodePointOrder) {
