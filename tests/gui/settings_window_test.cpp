@@ -265,6 +265,48 @@ TEST_F(SettingsWindowTest, ChoosingPicturesStoresAtOnceAndShowsBothCells) {
     EXPECT_EQ(app->settings_preview_image.size(), QSize(100, 50));
 }
 
+// The four formats of the picture filter, each scaled into 180 by 180 and never enlarged.
+struct FormatCase {
+    const char* name;
+    const char* file_name;
+    QSize size;  // written by Qt; an empty size takes `bytes` instead
+    std::string bytes;
+    QSize shown;
+};
+
+class PictureFormats : public SettingsWindowTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(PictureFormats, AreDecodedAndScaled) {
+    const FormatCase& c = GetParam();
+    QString path;
+    if (c.size.isEmpty()) {
+        path = QString::fromStdString(appdata.root() + "/" + c.file_name);
+        std::ofstream(path.toStdString(), std::ios::binary) << c.bytes;
+    } else {
+        path = picture(c.size.width(), c.size.height(), c.file_name);
+    }
+    open_window();
+    app->open_settings();
+    platform.open_file_answers = {path};
+    app->select_image();
+    EXPECT_TRUE(platform.boxes.empty());
+    EXPECT_EQ(app->main_preview_image.size(), c.shown);
+    EXPECT_EQ(app->settings_preview_image.size(), c.shown);
+}
+
+// A GIF of one white pixel, as small as the format allows (Qt reads GIF but does not write it).
+const std::string ONE_PIXEL_GIF(
+    "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,\x00\x00\x00\x00"
+    "\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+    43);
+
+INSTANTIATE_TEST_SUITE_P(Cases, PictureFormats,
+                         ::testing::Values(FormatCase{"png_wide", "wide.png", {400, 200}, "", {180, 90}},
+                                           FormatCase{"jpeg_small", "small.jpeg", {100, 50}, "", {100, 50}},
+                                           FormatCase{"bmp_tall", "tall.bmp", {50, 300}, "", {30, 180}},
+                                           FormatCase{"gif_one_pixel", "dot.gif", {}, ONE_PIXEL_GIF, {1, 1}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SettingsWindowTest, CancellingTheDialogChangesNothingAndRaisesTheWindow) {
     open_window();
     root->show();
