@@ -2,8 +2,10 @@
 #include "search/docx_paragraphs.hpp"
 
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -24,56 +26,71 @@ Namespace namespace_of_uri(std::string_view uri) {
     return Namespace::other;
 }
 
-// Namespace prefixes in scope, as a tree of declaration sets: an element that declares
-// prefixes opens a scope whose parent is the scope it stands in. Elements are matched by
+// The namespace prefixes in scope at the element the walk stands on: one map from prefix to
+// namespace, changed as the walk enters an element that declares prefixes and restored when it
+// leaves that element's subtree. A name is resolved by one lookup, so a part with thousands of
+// declarations costs no more per element than a part with a few. Elements are matched by
 // namespace, not by prefix, so DrawingML or math text ("a:t", "m:t") is never taken for
 // WordprocessingML text and any prefix a producer chooses works.
-class NamespaceScopes {
+class NamespaceContext {
 public:
-    static constexpr std::size_t ROOT = 0;
-
-    NamespaceScopes() : scopes_(1) {}
-
-    // The scope inside `element`, which stands in scope `outer`.
-    std::size_t enter(const pugi::xml_node& element, std::size_t outer) {
-        std::size_t scope = outer;
-        for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
-             attribute = attribute.next_attribute()) {
-            const std::string_view name = attribute.name();
-            std::string_view prefix;
-            if (name == "xmlns") {
-                prefix = {};
-            } else if (name.starts_with("xmlns:")) {
-                prefix = name.substr(6);
-            } else {
-                continue;
-            }
-            if (scope == outer) {
-                scopes_.push_back(Scope{outer, {}});
-                scope = scopes_.size() - 1;
-            }
-            scopes_[scope].bindings.emplace_back(prefix, namespace_of_uri(attribute.value()));
+    // Binds the prefixes that `element` declares; returns how many bindings `leave` must undo.
+    std::size_t enter(const pugi::xml_node& element) {
+        std::size_t count = 0;
+        // Last to first, so that of two declarations of one prefix the first stands.
+        for (pugi::xml_attribute attribute = element.last_attribute(); attribute;
+             attribute = attribute.previous_attribute()) {
+            const std::optional<std::string_view> prefix = declared_prefix(attribute);
+            if (!prefix) continue;
+            const auto found = bindings_.find(*prefix);
+            undo_.push_back(Undo{*prefix, found == bindings_.end() ? std::nullopt : std::optional(found->second)});
+            bindings_[*prefix] = namespace_of_uri(attribute.value());
+            ++count;
         }
-        return scope;
+        return count;
     }
 
-    // The namespace of `element`'s name, read in scope `scope` (the one `enter` gave).
-    Namespace resolve(const pugi::xml_node& element, std::size_t scope) const {
+    // Undoes the last `count` bindings.
+    void leave(std::size_t count) {
+        for (; count > 0; --count) {
+            const Undo& undo = undo_.back();
+            if (undo.previous) {
+                bindings_[undo.prefix] = *undo.previous;
+            } else {
+                bindings_.erase(undo.prefix);
+            }
+            undo_.pop_back();
+        }
+    }
+
+    // The namespace of `element`'s name, its own declarations included whether or not it was
+    // entered.
+    Namespace resolve(const pugi::xml_node& element) const {
         const std::string_view name = element.name();
         const std::size_t colon = name.find(':');
         const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
-        for (std::size_t s = scope; s != ROOT; s = scopes_[s].parent)
-            for (const auto& [bound, ns] : scopes_[s].bindings)
-                if (bound == prefix) return ns;
-        return Namespace::other;
+        for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
+             attribute = attribute.next_attribute())
+            if (declared_prefix(attribute) == prefix) return namespace_of_uri(attribute.value());
+        const auto found = bindings_.find(prefix);
+        return found == bindings_.end() ? Namespace::other : found->second;
     }
 
 private:
-    struct Scope {
-        std::size_t parent = ROOT;
-        std::vector<std::pair<std::string_view, Namespace>> bindings;
+    // The prefix an attribute declares ("" for the default namespace), or nothing.
+    static std::optional<std::string_view> declared_prefix(const pugi::xml_attribute& attribute) {
+        const std::string_view name = attribute.name();
+        if (name == "xmlns") return std::string_view();
+        if (name.starts_with("xmlns:")) return name.substr(6);
+        return std::nullopt;
+    }
+
+    struct Undo {
+        std::string_view prefix;
+        std::optional<Namespace> previous;
     };
-    std::vector<Scope> scopes_;
+    std::unordered_map<std::string_view, Namespace> bindings_;
+    std::vector<Undo> undo_;
 };
 
 // What a WordprocessingML element does to the paragraph list and the current paragraph's text.
@@ -165,53 +182,60 @@ void append_element_text(ParagraphList& paragraphs, std::size_t paragraph, const
 }
 
 struct Frame {
+    enum class Kind { visit, close_paragraph, leave_scope };
     pugi::xml_node node;
-    std::size_t scope = NamespaceScopes::ROOT;  // the scope the node stands in
-    std::size_t paragraph = NO_PARAGRAPH;       // the paragraph whose text the node adds to
-    bool closes_paragraph = false;              // true: the end of `paragraph`'s element
+    std::size_t paragraph = NO_PARAGRAPH;  // the paragraph whose text the node adds to
+    Kind kind = Kind::visit;               // close_paragraph: the end of `paragraph`'s element
+    std::size_t bindings = 0;              // leave_scope: how many bindings the subtree added
 };
 
-void push_children(std::vector<Frame>& stack, const pugi::xml_node& node, std::size_t scope, std::size_t paragraph) {
+void push_children(std::vector<Frame>& stack, const pugi::xml_node& node, std::size_t paragraph) {
     for (pugi::xml_node child = node.last_child(); child; child = child.previous_sibling())
-        if (child.type() == pugi::node_element) stack.push_back(Frame{child, scope, paragraph, false});
+        if (child.type() == pugi::node_element) stack.push_back(Frame{child, paragraph});
 }
 
 }  // namespace
 
 void walk_docx_paragraphs(const pugi::xml_document& document, const DocxParagraphSink& sink) {
-    NamespaceScopes scopes;
+    NamespaceContext namespaces;
     const pugi::xml_node root = document.document_element();
-    const std::size_t root_scope = scopes.enter(root, NamespaceScopes::ROOT);
-    if (root.empty() || scopes.resolve(root, root_scope) != Namespace::word || local_name(root) != "document")
+    namespaces.enter(root);
+    if (root.empty() || namespaces.resolve(root) != Namespace::word || local_name(root) != "document")
         throw std::runtime_error("the main part is not a word-processing document");
 
     ParagraphList paragraphs(sink);
     std::vector<Frame> stack;
     for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element || local_name(child) != "body") continue;
-        const std::size_t body_scope = scopes.enter(child, root_scope);
-        if (scopes.resolve(child, body_scope) != Namespace::word) continue;
-        push_children(stack, child, body_scope, NO_PARAGRAPH);
+        if (namespaces.resolve(child) != Namespace::word) continue;
+        namespaces.enter(child);
+        push_children(stack, child, NO_PARAGRAPH);
         break;
     }
 
     while (!stack.empty()) {
         const Frame frame = stack.back();
         stack.pop_back();
-        if (frame.closes_paragraph) {
+        if (frame.kind == Frame::Kind::close_paragraph) {
             paragraphs.close(frame.paragraph);
             continue;
         }
-        const std::size_t scope = scopes.enter(frame.node, frame.scope);
+        if (frame.kind == Frame::Kind::leave_scope) {
+            namespaces.leave(frame.bindings);
+            continue;
+        }
+        // The bindings the element declares hold for everything pushed after this frame.
+        if (const std::size_t bindings = namespaces.enter(frame.node); bindings > 0)
+            stack.push_back(Frame{{}, NO_PARAGRAPH, Frame::Kind::leave_scope, bindings});
         const std::string_view local = local_name(frame.node);
         std::size_t paragraph = frame.paragraph;
 
-        switch (scopes.resolve(frame.node, scope)) {
+        switch (namespaces.resolve(frame.node)) {
             case Namespace::word:
                 switch (role_of(local)) {
                     case Role::paragraph:
                         paragraph = paragraphs.open();
-                        stack.push_back(Frame{frame.node, scope, paragraph, true});
+                        stack.push_back(Frame{frame.node, paragraph, Frame::Kind::close_paragraph});
                         break;
                     case Role::text:
                         append_element_text(paragraphs, paragraph, frame.node);
@@ -237,9 +261,8 @@ void walk_docx_paragraphs(const pugi::xml_document& document, const DocxParagrap
                     // older form (a text box as VML), so reading both would list it twice.
                     for (pugi::xml_node child = frame.node.first_child(); child; child = child.next_sibling()) {
                         if (child.type() != pugi::node_element || local_name(child) != "Choice") continue;
-                        if (scopes.resolve(child, scopes.enter(child, scope)) != Namespace::markup_compatibility)
-                            continue;
-                        stack.push_back(Frame{child, scope, paragraph, false});
+                        if (namespaces.resolve(child) != Namespace::markup_compatibility) continue;
+                        stack.push_back(Frame{child, paragraph});
                         break;
                     }
                     continue;
@@ -249,7 +272,7 @@ void walk_docx_paragraphs(const pugi::xml_document& document, const DocxParagrap
             case Namespace::other:
                 break;
         }
-        push_children(stack, frame.node, scope, paragraph);
+        push_children(stack, frame.node, paragraph);
     }
 }
 

@@ -47,15 +47,41 @@ void append_utf8(std::string& out, char32_t c) {
 
 }  // namespace
 
+std::uint64_t xml_parse_bytes_bound(std::string_view bytes) {
+    // pugixml's records on 64-bit systems: a node is eight pointers, an attribute five.
+    constexpr std::uint64_t NODE_BYTES = 64;
+    constexpr std::uint64_t ATTRIBUTE_BYTES = 40;
+    // Every element or CDATA section starts with "<" not followed by "/"; every text run starts
+    // right after a ">" with a byte other than "<"; every attribute needs a "=". Counting bytes
+    // this way can overcount (a "=" in text) but never undercount, however the markup is built.
+    std::uint64_t nodes = 1;
+    std::uint64_t attributes = 0;
+    const std::size_t size = bytes.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = bytes[i];
+        if (c == '<') {
+            if (i + 1 == size || bytes[i + 1] != '/') ++nodes;
+        } else if (c == '>') {
+            if (i + 1 < size && bytes[i + 1] != '<') ++nodes;
+        } else if (c == '=') {
+            ++attributes;
+        }
+    }
+    return size + nodes * NODE_BYTES + attributes * ATTRIBUTE_BYTES;
+}
+
 pugi::xml_document parse_xml_part(std::string_view bytes, std::string_view part_name) {
+    if (xml_parse_bytes_bound(bytes) > MAX_XML_PARSE_BYTES)
+        throw std::runtime_error(std::string(part_name) + ": would take more than " +
+                                 std::to_string(MAX_XML_PARSE_BYTES >> 20) + " MiB of memory to parse");
     pugi::xml_document document;
     // parse_default leaves DOCTYPE unprocessed and decodes only predefined entities and
     // character references; a custom entity such as "&lol9;" stays as literal text.
-    const pugi::xml_parse_result result =
-        document.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_auto);
+    const pugi::xml_parse_result result = document.load_buffer(
+        bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_auto);
     if (!result)
-        throw std::runtime_error(std::string(part_name) + ": XML error at offset " + std::to_string(result.offset) + ": " +
-                                 result.description());
+        throw std::runtime_error(std::string(part_name) + ": XML error at offset " + std::to_string(result.offset) +
+                                 ": " + result.description());
     if (deepest_nesting(document) > MAX_XML_DEPTH)
         throw std::runtime_error(std::string(part_name) + ": elements nested deeper than " +
                                  std::to_string(MAX_XML_DEPTH));

@@ -3,6 +3,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,10 +13,21 @@ namespace quorvane {
 // lets the readers walk trees recursively without any risk to the stack.
 inline constexpr int MAX_XML_DEPTH = 1000;
 
+// The most memory the parse of one part may take: pugixml's copy of the bytes and its tree of
+// nodes and attributes, estimated from the bytes before parsing. Real parts need about ten
+// times their size; a part of tiny elements ("<a/>" repeated) would need twenty-five times,
+// so a few hundred KB of compressed bytes could otherwise ask for gigabytes.
+inline constexpr std::uint64_t MAX_XML_PARSE_BYTES = 1ull << 30;
+
+// An upper estimate of what parsing `bytes` takes: the bytes, plus a node record for every
+// element and every text run, plus an attribute record for every "=".
+std::uint64_t xml_parse_bytes_bound(std::string_view bytes);
+
 // Parses an XML part's bytes (UTF-8 or UTF-16 as declared). No DTD is processed and no
 // external or custom entity is ever loaded or expanded: only the five predefined entities and
 // character references are decoded. Throws std::runtime_error naming `part_name` and the
-// cause when the part is not well-formed or nests deeper than MAX_XML_DEPTH.
+// cause when the part is not well-formed, would take more than MAX_XML_PARSE_BYTES to parse,
+// or nests deeper than MAX_XML_DEPTH.
 pugi::xml_document parse_xml_part(std::string_view bytes, std::string_view part_name);
 
 // The element's name without its namespace prefix ("w:p" gives "p").

@@ -263,9 +263,13 @@ RawZipEntry deflated_entry(std::string name, std::string_view bytes) {
     return RawZipEntry{std::move(name), std::move(data), 8, crc_of(bytes), bytes.size()};
 }
 
-RawZipEntry filler_entry(std::string name, std::string_view head, char fill, std::uint64_t mebibytes,
+RawZipEntry filler_entry(std::string name, std::string_view head, std::string_view pattern, std::uint64_t mebibytes,
                          std::string_view tail) {
-    const std::string block(1u << 20, fill);
+    if (pattern.empty() || (1u << 20) % pattern.size() != 0)
+        throw std::invalid_argument("the filler pattern must divide a MiB");
+    std::string block;
+    block.reserve(1u << 20);
+    while (block.size() < (1u << 20)) block += pattern;
     // After the first MiB the window holds only the filler, so the deflated form of every
     // further MiB is the same byte-aligned piece: the stream is that piece repeated.
     Deflater deflater;
@@ -282,7 +286,7 @@ RawZipEntry filler_entry(std::string name, std::string_view head, char fill, std
 }
 
 RawZipEntry zero_bomb_entry(std::string name, std::uint64_t mebibytes) {
-    return filler_entry(std::move(name), {}, '\0', mebibytes, {});
+    return filler_entry(std::move(name), {}, std::string(1, '\0'), mebibytes, {});
 }
 
 std::string raw_zip(const std::vector<RawZipEntry>& entries, std::uint64_t* cd_offset) {

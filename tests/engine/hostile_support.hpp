@@ -75,9 +75,10 @@ RawZipEntry deflated_entry(std::string name, std::string_view bytes);
 // size honest. Built without ever holding the inflated bytes.
 RawZipEntry zero_bomb_entry(std::string name, std::uint64_t mebibytes);
 
-// An entry that inflates to `head`, `mebibytes` MiB of the byte `fill`, then `tail` (a part
-// padded to a chosen size), honest, from a stream of about a thousandth of that size.
-RawZipEntry filler_entry(std::string name, std::string_view head, char fill, std::uint64_t mebibytes,
+// An entry that inflates to `head`, `mebibytes` MiB (at least 1) of `pattern` repeated (its
+// length must divide a MiB), then `tail`: a part padded to a chosen size, honest, from a
+// stream of about a thousandth of that size.
+RawZipEntry filler_entry(std::string name, std::string_view head, std::string_view pattern, std::uint64_t mebibytes,
                          std::string_view tail);
 
 // The bytes of an archive with the entries in order (ZIP64 end records when there are more

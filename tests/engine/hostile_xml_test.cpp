@@ -2,6 +2,7 @@
 // relationship targets that point out of the archive.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -114,6 +115,30 @@ TEST_P(HostileXml, MillionDeepNestingIsRefusedAndTheRunGoesOn) {
     EXPECT_NE(lines[0].find("nested deeper than 1000"), std::string::npos) << lines[0];
 }
 
+// 70 MiB of "<a/>" after the keyword: tiny elements that pugixml would hold in 64 bytes each,
+// over 1 GiB in all, from a file of about 70 KB. The part is refused before it is parsed, so
+// the reader never holds much more than the part's bytes.
+TEST_P(HostileXml, PartOfTinyElementsIsRefusedBeforeParsing) {
+    const std::string part = GetParam().text_part_with("\x01");
+    const std::size_t cut = part.find('\x01');
+    std::vector<RawZipEntry> entries = GetParam().package(KEYWORD);
+    hostile::replace_entry(entries, hostile::filler_entry(std::string(GetParam().text_part), part.substr(0, cut),
+                                                          "<a/>", 70, part.substr(cut + 1)));
+    const std::string path = dir_.file(std::string("tiny.") + GetParam().name);
+    write_file(path, hostile::raw_zip(entries));
+    ASSERT_LT(std::filesystem::file_size(path), 1u << 20);
+
+    const hostile::ChildOutcome child =
+        hostile::run_in_child([&] { return hostile::run_summary({path}, {std::string(KEYWORD)}); });
+    ASSERT_TRUE(child.finished);
+    EXPECT_EQ(child.result, "done 1 0");
+    const std::vector<std::string> lines = hostile::lines_of(child.diagnostics);
+    ASSERT_EQ(lines.size(), 1u) << child.diagnostics;
+    EXPECT_EQ(lines[0].rfind("quorvane: " + std::string(GetParam().operation) + ": " + path + ": ", 0), 0u);
+    EXPECT_NE(lines[0].find("would take more than 1024 MiB of memory to parse"), std::string::npos) << lines[0];
+    EXPECT_LT(child.peak_rss_kib, static_cast<std::int64_t>(MAX_XML_PARSE_BYTES / 2 / 1024));
+}
+
 // Billion laughs: entity definitions are never expanded. The reference stays as its literal
 // text, so "lol" occurs once, not a billion times, and the part is read in an instant.
 TEST_P(HostileXml, EntityExpansionNeverHappens) {
@@ -157,6 +182,44 @@ TEST_P(HostileXml, ExternalEntitiesAreNeverResolved) {
     EXPECT_EQ(text.match("root:").total, 0);
     EXPECT_EQ(text.match("&planted;").total, 1);
     EXPECT_EQ(text.match(KEYWORD).total, 1);
+}
+
+// Three hundred thousand namespace declarations on the root, then five million elements in a
+// prefix that none of them binds. Each name is resolved by one lookup, not by a scan of the
+// declarations (which took hours here).
+TEST(HostileDocx, ManyNamespaceDeclarationsDoNotSlowEveryElement) {
+    TempDir dir;
+    std::string head = R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
+    for (int i = 0; i < 300000; ++i) head += " xmlns:p" + std::to_string(i) + "=\"urn:x" + std::to_string(i) + "\"";
+    head += "><w:body>" + docx_paragraph(KEYWORD);
+    const std::string path = dir.file("declarations.docx");
+    write_file(path, hostile::raw_zip({hostile::filler_entry(std::string(hostile::DOCX_TEXT_PART), head, "<u:qqq/>", 40,
+                                                             docx_paragraph(KEYWORD) + "</w:body></w:document>")}));
+    const hostile::RunOutcome run = hostile::run_worker({path}, {std::string(KEYWORD)});
+    EXPECT_EQ(run.done, (DoneMessage{1, 1, false}));
+    ASSERT_EQ(run.rows.size(), 2u);
+    EXPECT_EQ(run.rows[1].location, "行2");
+    EXPECT_EQ(run.diagnostics, "");
+}
+
+// Declarations still follow their scope: a prefix declared on an element holds inside it only,
+// and of two declarations of one prefix on an element the first holds.
+TEST(HostileDocx, NamespaceDeclarationsHoldInTheirSubtreeOnly) {
+    TempDir dir;
+    const std::string word = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+    const std::string xml = "<x:document xmlns:x=\"" + word + "\"><x:body>" + "<x:p xmlns:x=\"urn:other\" xmlns:y=\"" +
+                            word + "\"><y:r><y:t>A</y:t></y:r><x:r><x:t>B</x:t></x:r></x:p>" +
+                            "<x:p><x:r><x:t>C</x:t></x:r><y:r><y:t>D</y:t></y:r></x:p>" + "<x:p><x:r xmlns:z=\"" +
+                            word + "\" xmlns:z=\"urn:other\"><z:t>E</z:t></x:r></x:p>" + "</x:body></x:document>";
+    const std::string path = dir.file("scopes.docx");
+    write_file(path, hostile::raw_zip({hostile::deflated_entry(std::string(hostile::DOCX_TEXT_PART), xml)}));
+    const ExtractedText text = extract_docx(path);
+    std::vector<std::string> units;
+    for (std::size_t i = 0; i < text.unit_count(); ++i)
+        units.push_back(std::string(text.unit_location(i)) + "=" + std::string(text.unit_text(i)));
+    // The first paragraph's own "x" is not WordprocessingML, so it is no paragraph at all; its
+    // "y" run is text of no paragraph. "D" is outside the "y" scope.
+    EXPECT_EQ(units, (std::vector<std::string>{"行1=C", "行2=E"}));
 }
 
 // ---------------------------------------------------------------------------------------------
