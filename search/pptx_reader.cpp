@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "search/diagnostics.hpp"
 #include "search/ooxml/relationships.hpp"
@@ -62,24 +63,44 @@ private:
     std::set<std::uint64_t> read_entries_;
 };
 
-// The namespace URI that `prefix` stands for at `node`, or "" when it is not declared.
-std::string_view namespace_of_prefix(pugi::xml_node node, std::string_view prefix) {
-    const std::string declaration = "xmlns:" + std::string(prefix);
-    for (; node; node = node.parent())
-        if (const pugi::xml_attribute attribute = node.attribute(declaration.c_str())) return attribute.value();
-    return {};
+// Namespace prefixes in scope: prefix to namespace URI.
+using PrefixMap = std::unordered_map<std::string_view, std::string_view>;
+
+// Adds the prefixes that `node` declares to `map`, keeping any already there: filled from an
+// element outwards, the innermost declaration of a prefix stands.
+void add_declarations(const pugi::xml_node& node, PrefixMap& map) {
+    for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+        const std::string_view name = attribute.name();
+        if (name.starts_with("xmlns:")) map.try_emplace(name.substr(6), attribute.value());
+    }
 }
 
-// The relationship id of an element ("r:id"). A slide id entry also has a plain "id" (its
-// number), so the attribute is told apart by its namespace; a prefixed "id" in an undeclared
-// namespace is taken as a last resort.
-std::string_view relationship_id(const pugi::xml_node& node) {
+// The prefixes in scope at `node`, its own declarations included. Built once for the slide id
+// list, so that a root with many declarations is read once, not once per slide.
+PrefixMap declarations_at(pugi::xml_node node) {
+    PrefixMap map;
+    for (; node; node = node.parent()) add_declarations(node, map);
+    return map;
+}
+
+// The relationship id of an element ("r:id"), whose parent has the prefixes `outer` in scope.
+// A slide id entry also has a plain "id" (its number), so the attribute is told apart by its
+// namespace; a prefixed "id" in an undeclared namespace is taken as a last resort.
+std::string_view relationship_id(const pugi::xml_node& node, const PrefixMap& outer) {
+    PrefixMap own;
+    add_declarations(node, own);
     std::string_view fallback;
     for (pugi::xml_attribute attribute = node.first_attribute(); attribute; attribute = attribute.next_attribute()) {
         const std::string_view name = attribute.name();
         const std::size_t colon = name.find(':');
         if (colon == std::string_view::npos || name.substr(colon + 1) != "id") continue;
-        const std::string_view uri = namespace_of_prefix(node, name.substr(0, colon));
+        const std::string_view prefix = name.substr(0, colon);
+        std::string_view uri;
+        if (const auto found = own.find(prefix); found != own.end()) {
+            uri = found->second;
+        } else if (const auto above = outer.find(prefix); above != outer.end()) {
+            uri = above->second;
+        }
         if (uri.ends_with("/relationships")) return attribute.value();
         if (fallback.empty()) fallback = attribute.value();
     }
@@ -147,11 +168,12 @@ void read_slides(PartReader& parts, ExtractedText& extracted) {
     const pugi::xml_document presentation = read_part(parts, part, "presentation");
     const Relationships relationships = Relationships::read_for(parts.archive(), part);
     const pugi::xml_node slide_ids = child_named(presentation.document_element(), "sldIdLst");
+    const PrefixMap outer = declarations_at(slide_ids);
     int number = 0;
     for (pugi::xml_node entry = slide_ids.first_child(); entry; entry = entry.next_sibling()) {
         if (entry.type() != pugi::node_element || local_name(entry) != "sldId") continue;
         ++number;
-        const std::string_view id = relationship_id(entry);
+        const std::string_view id = relationship_id(entry, outer);
         const Relationship* slide = relationships.find(id);
         if (slide == nullptr || slide->target_part.empty())
             throw std::runtime_error("slide " + std::to_string(number) + " (" + std::string(id) +

@@ -94,16 +94,17 @@ Relationships Relationships::read_for(const ZipArchive& archive, std::string_vie
         relationship.id = attribute_value(node, "Id");
         relationship.type = attribute_value(node, "Type");
         const bool external = attribute_value(node, "TargetMode") == "External";
-        if (!external) relationship.target_part = resolve_target(source_part, attribute_value(node, "Target")).value_or("");
+        if (!external)
+            relationship.target_part = resolve_target(source_part, attribute_value(node, "Target")).value_or("");
+        result.index_by_id_.try_emplace(relationship.id, result.relationships_.size());
         result.relationships_.push_back(std::move(relationship));
     }
     return result;
 }
 
 const Relationship* Relationships::find(std::string_view id) const {
-    for (const Relationship& relationship : relationships_)
-        if (relationship.id == id) return &relationship;
-    return nullptr;
+    const auto found = index_by_id_.find(std::string(id));
+    return found == index_by_id_.end() ? nullptr : &relationships_[found->second];
 }
 
 std::vector<const Relationship*> Relationships::of_type(std::string_view type_suffix) const {

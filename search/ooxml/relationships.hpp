@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "search/ooxml/zip_archive.hpp"
@@ -35,6 +36,9 @@ public:
 
 private:
     std::vector<Relationship> relationships_;
+    // The first relationship of each id, so that looking up every slide or sheet of a package
+    // with a hundred thousand of them stays linear.
+    std::unordered_map<std::string, std::size_t> index_by_id_;
 };
 
 // The relationships part name of a part: "xl/workbook.xml" gives "xl/_rels/workbook.xml.rels".

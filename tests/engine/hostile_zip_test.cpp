@@ -128,6 +128,53 @@ TEST_P(HostileZip, HundredThousandEntriesAreListedAndTheTextIsFound) {
     EXPECT_EQ(run.diagnostics, "");
 }
 
+// A hundred thousand slides, each its own part, listed by relationships stored in reverse and
+// under a root with a hundred thousand namespace declarations: every slide is read, in order,
+// and finding each one costs the same whatever the package's size (a scan of the relationships
+// or of the root's declarations for every slide made this quadratic).
+TEST(HostileZipScale, HundredThousandSlidesAreAllRead) {
+    if (!HAS_PPTX) GTEST_SKIP() << "built without PPTX";
+    constexpr int SLIDES = 100000;
+    std::vector<RawZipEntry> entries = hostile::pptx_package(KEYWORD);
+    std::string declarations;
+    for (int i = 0; i < SLIDES; ++i) declarations += " xmlns:d" + std::to_string(i) + "=\"urn:d\"";
+    std::string ids;
+    std::string rels;
+    for (int i = SLIDES; i >= 1; --i)
+        rels += "<Relationship Id=\"s" + std::to_string(i) +
+                "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/slide\" "
+                "Target=\"slides/slide" +
+                std::to_string(i) + ".xml\"/>";
+    for (int i = 1; i <= SLIDES; ++i)
+        ids += "<p:sldId id=\"" + std::to_string(255 + i) + "\" r:id=\"s" + std::to_string(i) + "\"/>";
+    hostile::replace_entry(entries,
+                           hostile::deflated_entry(
+                               "ppt/presentation.xml",
+                               R"(<p:presentation xmlns:p="http://schemas.openxmlformats.org/presentationml/2006/main")"
+                               R"( xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")" +
+                                   declarations + "><p:sldIdLst>" + ids + "</p:sldIdLst></p:presentation>"));
+    hostile::replace_entry(
+        entries, hostile::deflated_entry(
+                     "ppt/_rels/presentation.xml.rels",
+                     R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)" + rels +
+                         "</Relationships>"));
+    const RawZipEntry slide = entries.back();  // the package's one slide, holding the keyword
+    for (int i = 2; i <= SLIDES; ++i) {
+        RawZipEntry copy = slide;
+        copy.name = "ppt/slides/slide" + std::to_string(i) + ".xml";
+        entries.push_back(std::move(copy));
+    }
+    TempDir dir;
+    const std::string path = dir.file("slides.pptx");
+    write_file(path, hostile::raw_zip(entries));
+    const hostile::RunOutcome run = hostile::run_worker({path}, {std::string(KEYWORD)});
+    EXPECT_EQ(run.done, (DoneMessage{1, 1, false}));
+    ASSERT_EQ(run.rows.size(), static_cast<std::size_t>(SLIDES));
+    EXPECT_EQ(run.rows.back().location, "スライド100000");
+    EXPECT_EQ(run.rows.back().count_file, SLIDES);
+    EXPECT_EQ(run.diagnostics, "");
+}
+
 struct Damage {
     const char* name;
     // Takes a whole archive and the offset of its central directory; gives the damaged bytes.
@@ -212,7 +259,7 @@ TEST(HostileZipLarge, SheetsBeyondTheArchiveBudgetEndTheWorkbook) {
         const std::string sheet =
             hostile::xlsx_sheet_xml(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>鍵語</t></is></c></row>)");
         const std::size_t cut = sheet.find("</sheetData>");
-        entries.push_back(hostile::filler_entry("xl/worksheets/sheet" + n + ".xml", sheet.substr(0, cut), ' ',
+        entries.push_back(hostile::filler_entry("xl/worksheets/sheet" + n + ".xml", sheet.substr(0, cut), " ",
                                                 PADDING_MIB, sheet.substr(cut)));
     }
     entries.insert(entries.begin(),
