@@ -136,6 +136,8 @@ struct FailureCase {
     bool old_file;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
 // While alive, a file cannot grow beyond a few bytes: writes fail as on a full disk.
 class TinyFileSizeLimit {
 public:
@@ -284,6 +286,8 @@ struct NameCase {
     std::string file_name;
     std::string encoded_name;  // as it appears in the URL
 };
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
 
 class OpeningNames : public OpeningFiles, public ::testing::WithParamInterface<NameCase> {};
 

@@ -142,6 +142,8 @@ struct CloseCase {
     int drawn_size;
 };
 
+void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
+
 class ClosingSettings : public SettingsWindowTest, public ::testing::WithParamInterface<CloseCase> {};
 
 TEST_P(ClosingSettings, StoresAndShowsTheChoices) {
@@ -273,6 +275,8 @@ struct FormatCase {
     std::string bytes;
     QSize shown;
 };
+
+void PrintTo(const FormatCase& c, std::ostream* out) { *out << c.name; }
 
 class PictureFormats : public SettingsWindowTest, public ::testing::WithParamInterface<FormatCase> {};
 
