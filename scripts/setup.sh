@@ -34,3 +34,17 @@ configure_and_build() {
   fi
   cmake --build "$dir" -j"$(nproc)"
 }
+
+# sanitizer_works LIST: true when a program built with -fsanitize=LIST builds and runs here.
+sanitizer_works() {
+  local dir
+  dir=$(mktemp -d)
+  printf '#include <thread>\nint main() { int x = 0; std::thread t([&] { x = 1; }); t.join(); return x - 1; }\n' \
+    > "$dir/probe.cpp"
+  local ok=1
+  if g++ -std=c++20 -fsanitize="$1" -pthread "$dir/probe.cpp" -o "$dir/probe" 2>/dev/null && "$dir/probe" >/dev/null 2>&1; then
+    ok=0
+  fi
+  rm -rf "$dir"
+  return $ok
+}
