@@ -38,27 +38,27 @@ FileMatches combine_keyword_results(const std::vector<std::pair<std::string, Fil
 FileMatches search_file_for_keywords(const std::string& path, const std::vector<std::string>& keywords,
                                      std::string_view mode, ReaderContext& context) {
     if (keywords.empty()) return {};
-    ExtractedText text;
+    // Matching is guarded as well as reading: a file whose hits do not fit in memory fails
+    // alone, and the run goes on with the next file.
     try {
-        text = extract_file(path, context);
+        const ExtractedText text = extract_file(path, context);
+        if (keywords.size() == 1) return text.match(keywords.front());
+
+        // A repeated keyword is searched again and replaces its earlier result in place; the
+        // text is the same, so its result is too, and each distinct keyword is matched once.
+        std::vector<std::pair<std::string, FileMatches>> per_keyword_results;
+        for (const std::string& keyword : keywords) {
+            const bool seen = std::any_of(per_keyword_results.begin(), per_keyword_results.end(),
+                                          [&](const auto& entry) { return entry.first == keyword; });
+            if (!seen) per_keyword_results.emplace_back(keyword, text.match(keyword));
+        }
+        return combine_keyword_results(per_keyword_results, mode);
     } catch (const std::exception& e) {
         print_diagnostic("search", path, e.what());
-        return {};
     } catch (...) {
         print_diagnostic("search", path, "unknown failure");
-        return {};
     }
-    if (keywords.size() == 1) return text.match(keywords.front());
-
-    // A repeated keyword is searched again and replaces its earlier result in place; the text
-    // is the same, so its result is too, and each distinct keyword is matched once.
-    std::vector<std::pair<std::string, FileMatches>> per_keyword_results;
-    for (const std::string& keyword : keywords) {
-        const bool seen = std::any_of(per_keyword_results.begin(), per_keyword_results.end(),
-                                      [&](const auto& entry) { return entry.first == keyword; });
-        if (!seen) per_keyword_results.emplace_back(keyword, text.match(keyword));
-    }
-    return combine_keyword_results(per_keyword_results, mode);
+    return {};
 }
 
 }  // namespace quorvane

@@ -2,11 +2,13 @@
 // half UTF-8 and half binary, millions of line ends.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <random>
 #include <string>
@@ -147,6 +149,55 @@ TEST(HostileText, HalfUtf8HalfBinaryIsReadAsCp932Silently) {
     EXPECT_EQ(run.rows[1].count_unit, 2);
     EXPECT_EQ(run.rows.back().path, good);
     EXPECT_EQ(hostile::run_worker({path}, {"鍵語"}).done, (DoneMessage{1, 0, false}));
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool ADDRESS_SPACE_LIMIT_WORKS = false;  // the sanitizers reserve terabytes of it
+#else
+constexpr bool ADDRESS_SPACE_LIMIT_WORKS = true;
+#endif
+
+// The address space this process has mapped now, in bytes.
+std::uint64_t mapped_bytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmSize:")) return std::stoull(line.substr(7)) * 1024;
+    return 0;
+}
+
+// Three million hit lines in a 21 MB file: their records need over 200 MB. With less memory
+// than that the file fails alone (a diagnostic, no rows) and the run goes on to the next file.
+TEST(HostileText, AFileWhoseHitsDoNotFitInMemoryFailsAlone) {
+    if (!ADDRESS_SPACE_LIMIT_WORKS) GTEST_SKIP() << "an address space limit does not work under sanitizers";
+    TempDir dir;
+    std::string lines;
+    for (int i = 0; i < 3'000'000; ++i) lines += "鍵語\n";
+    const std::string path = dir.file("hits.txt");
+    write_file(path, lines);
+    lines = std::string();
+    const std::string good = dir.file("good.txt");
+    write_file(good, "鍵語\n");
+    const auto with_little_memory = [](const std::function<std::string()>& body) {
+        return hostile::run_in_child([&] {
+            rlimit limit{};
+            ::getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = mapped_bytes() + 160 * MIB;
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::string("cannot set the limit");
+            return body();
+        });
+    };
+    // The text itself fits: it is the hits that do not.
+    const hostile::ChildOutcome read =
+        with_little_memory([&] { return std::to_string(extract_text_based(path).lines_text().size()); });
+    EXPECT_EQ(read.result, std::to_string(3'000'000 * 7));
+    const hostile::ChildOutcome child = with_little_memory([&] {
+        return hostile::run_summary({path, good}, {"鍵語"});
+    });
+    ASSERT_TRUE(child.finished);
+    EXPECT_EQ(child.exit_code, 0) << child.result;
+    EXPECT_EQ(child.result, "done 2 1 good.txt@行1x1");
+    EXPECT_EQ(child.diagnostics, "quorvane: search: " + path + ": std::bad_alloc\n");
 }
 
 // Ten million line ends (every form) before the keyword: the line number is exact.
