@@ -14,8 +14,8 @@ namespace quorvane {
 inline constexpr int MAX_XML_DEPTH = 1000;
 
 // The most memory the parse of one part may take: pugixml's copy of the bytes and its tree of
-// nodes and attributes, estimated from the bytes before parsing. Real parts need about ten
-// times their size; a part of tiny elements ("<a/>" repeated) would need twenty-five times,
+// nodes and attributes, estimated from the bytes before parsing. Real parts need four to ten
+// times their size; a part of tiny elements ("<a/>" repeated) would need seventeen times,
 // so a few hundred KB of compressed bytes could otherwise ask for gigabytes.
 inline constexpr std::uint64_t MAX_XML_PARSE_BYTES = 1ull << 30;
 

@@ -105,7 +105,7 @@ TEST_P(HostileZip, BombThatLiesAboutItsSizeStopsAtTheCeiling) {
 
 // A size that claims more than the entry holds (but stays under the ceiling) costs nothing:
 // the bytes really there are read (their CRC is right) and the text is found.
-TEST_P(HostileZip, DeclaredSizeLargerThanTheEntryReadsTheRealBytes) {
+TEST_P(HostileZip, OverstatedSizeReadsTheRealBytes) {
     std::vector<RawZipEntry> entries = GetParam().package(KEYWORD);
     for (RawZipEntry& entry : entries)
         if (entry.name == GetParam().text_part) entry.declared_size = 200u << 20;
