@@ -50,7 +50,7 @@ EN_WORDS = (
 JA_FOLDERS = "営業部 開発部 総務部 経理部 企画部 品質保証部 人事部 東京支店 大阪支店 共有".split()
 YEARS = "2021年度 2022年度 2023年度 2024年度".split()
 JA_FILE_STEMS = "報告書 議事録 見積書 仕様書 手順書 月次資料 顧客一覧 売上集計 提案書 メモ".split()
-EN_FILE_STEMS = "report minutes estimate spec procedure monthly customers sales proposal notes".split()
+EN_FILE_STEMS = "report minutes estimate design procedure monthly customers sales proposal notes".split()
 
 
 def ja_sentence(rng: random.Random, min_words: int = 2, max_words: int = 7) -> str:
