@@ -20,6 +20,9 @@ bool is_whitespace(char32_t c);
 // bytes through `length`. Invalid input yields U+FFFD with a length of 1.
 char32_t decode_utf8_at(std::string_view text, std::size_t pos, std::size_t& length);
 
+// Appends the UTF-8 form of code point `c` (which must not be a surrogate) to `out`.
+void append_utf8(std::string& out, char32_t c);
+
 // True when `text` is well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
 bool is_valid_utf8(std::string_view text);
 
