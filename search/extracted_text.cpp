@@ -50,12 +50,13 @@ FileMatches ExtractedText::match(std::string_view keyword) const {
 
 FileMatches ExtractedText::match_units(std::string_view keyword) const {
     FileMatches result;
+    const SubstringFinder finder(keyword);
     for (const Unit& unit : units_) {
         const std::string_view text = view(unit.text);
-        const std::int64_t text_count = count_occurrences(text, keyword);
+        const std::int64_t text_count = count_occurrences(text, finder);
         std::int64_t count = text_count;
         for (std::uint32_t e = 0; e < unit.extra_count; ++e)
-            count += count_occurrences(view(extras_[unit.first_extra + e]), keyword);
+            count += count_occurrences(view(extras_[unit.first_extra + e]), finder);
         if (count == 0) continue;
         result.records.push_back(MatchRecord{std::string(view(unit.location)), count,
                                              text_count > 0 ? make_preview(text, keyword) : std::string()});
@@ -69,34 +70,34 @@ namespace {
 // Counts line ends in [from, to): CR LF, lone CR and lone LF each end one line. `text` is the
 // whole buffer so that a CR at the end of the range can look at the byte after it.
 std::int64_t count_line_ends(std::string_view text, std::size_t from, std::size_t to) {
-    std::int64_t ends = 0;
-    const char* p = text.data() + from;
-    const char* const stop = text.data() + to;
-    while (p < stop) {
-        const auto remaining = static_cast<std::size_t>(stop - p);
-        const void* lf = std::memchr(p, '\n', remaining);
-        const void* cr = std::memchr(p, '\r', remaining);
-        const char* next = nullptr;
-        if (lf == nullptr && cr == nullptr) break;
-        if (lf == nullptr || (cr != nullptr && cr < lf)) {
-            next = static_cast<const char*>(cr);
-            // A CR directly followed by LF ends one line; the LF is counted instead.
-            if (next + 1 < text.data() + text.size() && next[1] == '\n') {
-                p = next + 1;
-                continue;
-            }
-        } else {
-            next = static_cast<const char*>(lf);
-        }
-        ++ends;
-        p = next + 1;
+    const std::string_view range = text.substr(from, to - from);
+    auto ends = static_cast<std::int64_t>(count_byte(range, '\n'));
+    // A CR ends a line of its own unless an LF follows it; CR LF was counted at its LF.
+    for (std::size_t cr = range.find('\r'); cr != std::string_view::npos; cr = range.find('\r', cr + 1)) {
+        const std::size_t at = from + cr;
+        if (at + 1 >= text.size() || text[at + 1] != '\n') ++ends;
     }
     return ends;
 }
 
+// The offset of the first CR or LF at or after `pos`, or the size of `text` when there is none.
 std::size_t line_end_at_or_after(std::string_view text, std::size_t pos) {
-    const std::size_t end = text.find_first_of("\r\n", pos);
-    return end == std::string_view::npos ? text.size() : end;
+    const char* const base = text.data();
+    const std::size_t rest = text.size() - pos;
+    const void* lf = std::memchr(base + pos, '\n', rest);
+    const std::size_t lf_at =
+        lf == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(lf) - base);
+    const void* cr = std::memchr(base + pos, '\r', lf_at - pos);
+    return cr == nullptr ? lf_at : static_cast<std::size_t>(static_cast<const char*>(cr) - base);
+}
+
+// The offset just after the last CR or LF before `pos`, or 0 when there is none.
+std::size_t line_start_before(std::string_view text, std::size_t pos) {
+    const char* const base = text.data();
+    const void* lf = memrchr(base, '\n', pos);
+    const std::size_t after_lf = lf == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(lf) - base) + 1;
+    const void* cr = memrchr(base + after_lf, '\r', pos - after_lf);
+    return cr == nullptr ? after_lf : static_cast<std::size_t>(static_cast<const char*>(cr) - base) + 1;
 }
 
 }  // namespace
@@ -110,20 +111,19 @@ FileMatches ExtractedText::match_lines(std::string_view keyword) const {
 
     std::int64_t line_number = 1;
     std::size_t counted_up_to = 0;  // line ends before this offset are in line_number
+    const SubstringFinder finder(keyword);
     std::size_t pos = 0;
     while (pos + keyword.size() <= text.size()) {
-        const void* found = memmem(text.data() + pos, text.size() - pos, keyword.data(), keyword.size());
-        if (found == nullptr) break;
-        const auto hit = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+        const std::size_t hit = finder.find(text, pos);
+        if (hit == std::string_view::npos) break;
 
         line_number += count_line_ends(text, counted_up_to, hit);
         // The line holding the hit starts after the last line end before it.
-        std::size_t line_start = hit;
-        while (line_start > 0 && text[line_start - 1] != '\n' && text[line_start - 1] != '\r') --line_start;
+        const std::size_t line_start = line_start_before(text, hit);
         const std::size_t line_end = line_end_at_or_after(text, hit);
         const bool has_line_end = line_end < text.size();
 
-        const std::int64_t count = count_occurrences(text.substr(hit, line_end - hit), keyword);
+        const std::int64_t count = count_occurrences(text.substr(hit, line_end - hit), finder);
 
         // The snippet needs at most PREVIEW_RADIUS characters (4 bytes each) on either side of
         // the first hit, so only that window of a possibly huge line is copied. The line's text
@@ -131,11 +131,11 @@ FileMatches ExtractedText::match_lines(std::string_view keyword) const {
         constexpr std::size_t reach = 4 * PREVIEW_RADIUS;
         std::size_t window_begin = hit - line_start > reach ? hit - reach : line_start;
         while (window_begin < hit && (static_cast<unsigned char>(text[window_begin]) & 0xC0) == 0x80) ++window_begin;
-        const std::size_t window_end = line_end - hit > keyword.size() + reach ? hit + keyword.size() + reach : line_end;
+        const std::size_t window_end =
+            line_end - hit > keyword.size() + reach ? hit + keyword.size() + reach : line_end;
         std::string window(text.substr(window_begin, window_end - window_begin));
         if (window_end == line_end && has_line_end) window += '\n';
-        result.records.push_back(MatchRecord{"行" + std::to_string(line_number), count,
-                                             make_preview(window, keyword)});
+        result.records.push_back(MatchRecord{"行" + std::to_string(line_number), count, make_preview(window, keyword)});
         result.total += count;
 
         counted_up_to = line_end;

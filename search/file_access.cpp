@@ -82,18 +82,21 @@ std::string read_regular_file(const std::string& path) {
     const FileDescriptor fd = open_regular_file(path);
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) throw_errno("cannot stat", errno);
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char chunk[1 << 16];
+    // Read straight into the result, sized by the file's length; a file that grows meanwhile
+    // is read to its new end, one that shrinks gives what it holds.
+    std::string bytes(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    std::size_t filled = 0;
     for (;;) {
-        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        if (filled == bytes.size()) bytes.resize(bytes.size() + (bytes.size() / 2) + (1 << 16));
+        const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw_errno("cannot read", errno);
         }
         if (n == 0) break;
-        bytes.append(chunk, static_cast<std::size_t>(n));
+        filled += static_cast<std::size_t>(n);
     }
+    bytes.resize(filled);
     return bytes;
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "search/utf8_validation.hpp"
+
 namespace quorvane {
 
 namespace {
@@ -32,19 +34,10 @@ std::size_t valid_sequence_length(std::string_view text, std::size_t pos) {
         const unsigned char b1 = s[pos + 1];
         if (b0 == 0xF0 && (b1 < 0x90 || b1 > 0xBF)) return 0;
         if (b0 == 0xF4 && (b1 < 0x80 || b1 > 0x8F)) return 0;
-        if (!is_continuation(b1) || !is_continuation(s[pos + 2]) ||
-            !is_continuation(s[pos + 3]))
-            return 0;
+        if (!is_continuation(b1) || !is_continuation(s[pos + 2]) || !is_continuation(s[pos + 3])) return 0;
         return 4;
     }
     return 0;
-}
-
-// Reads 8 bytes without alignment requirements.
-std::uint64_t load64(const char* p) {
-    std::uint64_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
 }
 
 template <typename OnInvalid>
@@ -95,8 +88,8 @@ char32_t decode_utf8_at(std::string_view text, std::size_t pos, std::size_t& len
         case 3:
             return (char32_t(s[0] & 0x0F) << 12) | (char32_t(s[1] & 0x3F) << 6) | (s[2] & 0x3F);
         case 4:
-            return (char32_t(s[0] & 0x07) << 18) | (char32_t(s[1] & 0x3F) << 12) |
-                   (char32_t(s[2] & 0x3F) << 6) | (s[3] & 0x3F);
+            return (char32_t(s[0] & 0x07) << 18) | (char32_t(s[1] & 0x3F) << 12) | (char32_t(s[2] & 0x3F) << 6) |
+                   (s[3] & 0x3F);
         default:
             length = 1;
             return REPLACEMENT;
@@ -121,23 +114,7 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
-bool is_valid_utf8(std::string_view text) {
-    const std::size_t n = text.size();
-    std::size_t pos = 0;
-    while (pos < n) {
-        // Skip ASCII eight bytes at a time: most text files are mostly ASCII.
-        while (pos + 8 <= n && (load64(text.data() + pos) & 0x8080808080808080ULL) == 0) pos += 8;
-        if (pos >= n) break;
-        if (static_cast<unsigned char>(text[pos]) < 0x80) {
-            ++pos;
-            continue;
-        }
-        const std::size_t len = valid_sequence_length(text, pos);
-        if (len == 0) return false;
-        pos += len;
-    }
-    return true;
-}
+bool is_valid_utf8(std::string_view text) { return validate_utf8(text); }
 
 std::string drop_invalid_utf8(std::string_view text) {
     if (is_valid_utf8(text)) return std::string(text);
@@ -187,15 +164,15 @@ std::vector<std::string> split_at_whitespace(std::string_view text) {
 
 std::int64_t count_occurrences(std::string_view text, std::string_view keyword) {
     if (keyword.empty() || text.size() < keyword.size()) return 0;
+    return count_occurrences(text, SubstringFinder(keyword));
+}
+
+std::int64_t count_occurrences(std::string_view text, const SubstringFinder& keyword) {
+    const std::size_t length = keyword.needle().size();
+    if (length == 0) return 0;
     std::int64_t count = 0;
-    const char* p = text.data();
-    const char* const end = text.data() + text.size();
-    while (static_cast<std::size_t>(end - p) >= keyword.size()) {
-        const void* hit = memmem(p, static_cast<std::size_t>(end - p), keyword.data(), keyword.size());
-        if (hit == nullptr) break;
+    for (std::size_t hit = keyword.find(text); hit != std::string_view::npos; hit = keyword.find(text, hit + length))
         ++count;
-        p = static_cast<const char*>(hit) + keyword.size();
-    }
     return count;
 }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "search/substring_search.hpp"
+
 namespace quorvane {
 
 // Radius of a snippet in characters on each side of the first occurrence.
@@ -44,11 +46,13 @@ std::vector<std::string> split_at_whitespace(std::string_view text);
 // on character boundaries).
 std::int64_t count_occurrences(std::string_view text, std::string_view keyword);
 
+// The same count with a finder made once for a keyword that is counted in many texts.
+std::int64_t count_occurrences(std::string_view text, const SubstringFinder& keyword);
+
 // The snippet around the first occurrence of `keyword`: up to `radius` characters before it,
 // the keyword, and up to `radius` after, with every whitespace run replaced by one SPACE.
 // Empty when `text` is empty or does not hold the keyword.
-std::string make_preview(std::string_view text, std::string_view keyword,
-                         int radius = PREVIEW_RADIUS);
+std::string make_preview(std::string_view text, std::string_view keyword, int radius = PREVIEW_RADIUS);
 
 // Removes every tag: a "<", one or more characters other than ">", then ">". A "<" directly
 // followed by ">", or one that is never closed, stays in the text.

@@ -1,0 +1,120 @@
+// Fast search for one byte string: a filter on two rare bytes, 16 places at a time with SSE2.
+#include "search/substring_search.hpp"
+
+#include <array>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace quorvane {
+
+namespace {
+
+// How common each byte value is in the text this program searches (Japanese and English
+// prose in UTF-8, markup); a lower rank is rarer. Only the order matters.
+constexpr std::array<unsigned char, 256> make_byte_ranks() {
+    std::array<unsigned char, 256> rank{};
+    for (int b = 0; b < 256; ++b) {
+        unsigned char r = 10;                 // control bytes and the rarely used lead bytes
+        if (b >= 0x80 && b <= 0xBF) r = 60;   // continuation bytes, spread over 64 values
+        if (b >= 0xE4 && b <= 0xE9) r = 120;  // lead bytes of the common kanji
+        if (b == 0xE3) r = 220;               // lead byte of kana and CJK punctuation
+        if (b >= 0x21 && b <= 0x7E) r = 80;   // other ASCII punctuation, digits, capitals
+        if (b >= '0' && b <= '9') r = 110;
+        if (b >= 'a' && b <= 'z') r = 140;
+        if (b == '\n' || b == '\r' || b == '\t') r = 130;
+        rank[static_cast<std::size_t>(b)] = r;
+    }
+    for (const char c : std::string_view("etaoinsrhl")) rank[static_cast<unsigned char>(c)] = 200;
+    for (const char c : std::string_view(" <>=\"/")) rank[static_cast<unsigned char>(c)] = 230;
+    return rank;
+}
+
+constexpr std::array<unsigned char, 256> BYTE_RANKS = make_byte_ranks();
+
+unsigned rank_of(char c) { return BYTE_RANKS[static_cast<unsigned char>(c)]; }
+
+}  // namespace
+
+SubstringFinder::SubstringFinder(std::string_view needle) : needle_(needle) {
+    if (needle_.size() < 2) return;
+    // The rarest byte, then the rarest other byte at another offset (on a tie, the one
+    // farther from the first, so the two tests are less correlated).
+    for (std::size_t i = 1; i < needle_.size(); ++i)
+        if (rank_of(needle_[i]) < rank_of(needle_[rare1_])) rare1_ = i;
+    rare2_ = rare1_ == 0 ? 1 : 0;
+    const auto distance = [this](std::size_t i) { return i > rare1_ ? i - rare1_ : rare1_ - i; };
+    for (std::size_t i = 0; i < needle_.size(); ++i) {
+        if (i == rare1_) continue;
+        const unsigned r = rank_of(needle_[i]);
+        const unsigned best = rank_of(needle_[rare2_]);
+        if (r < best || (r == best && distance(i) > distance(rare2_))) rare2_ = i;
+    }
+    if (rare2_ < rare1_) std::swap(rare1_, rare2_);
+}
+
+std::size_t SubstringFinder::find_scalar(const char* begin, const char* end, const char* from) const {
+    const auto remaining = static_cast<std::size_t>(end - from);
+    const void* hit = memmem(from, remaining, needle_.data(), needle_.size());
+    return hit == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(hit) - begin);
+}
+
+std::size_t SubstringFinder::find(std::string_view haystack, std::size_t from) const {
+    const std::size_t n = needle_.size();
+    if (n == 0 || from > haystack.size() || haystack.size() - from < n) return std::string_view::npos;
+    const char* const begin = haystack.data();
+    const char* const end = begin + haystack.size();
+    if (n == 1) {
+        const void* hit = std::memchr(begin + from, needle_[0], haystack.size() - from);
+        return hit == nullptr ? std::string_view::npos
+                              : static_cast<std::size_t>(static_cast<const char*>(hit) - begin);
+    }
+    const char* p = begin + from;
+#if defined(__SSE2__)
+    const __m128i first = _mm_set1_epi8(needle_[rare1_]);
+    const __m128i second = _mm_set1_epi8(needle_[rare2_]);
+    // p is the first of 16 candidate starts; the loads reach p + rare2_ + 15. A candidate near
+    // the end is checked for room for the whole needle before it is compared.
+    while (static_cast<std::size_t>(end - p) >= rare2_ + 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + rare1_));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + rare2_));
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
+        while (mask != 0) {
+            const char* candidate = p + __builtin_ctz(mask);
+            if (static_cast<std::size_t>(end - candidate) >= n && std::memcmp(candidate, needle_.data(), n) == 0)
+                return static_cast<std::size_t>(candidate - begin);
+            mask &= mask - 1;
+        }
+        p += 16;
+    }
+#endif
+    return find_scalar(begin, end, p);
+}
+
+std::size_t count_byte(std::string_view text, char byte) {
+    std::size_t count = 0;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+#if defined(__SSE2__)
+    // Each lane of `tally` counts its matches (a compare gives -1, subtracted) for at most
+    // 255 blocks, then the lanes are summed.
+    const __m128i wanted = _mm_set1_epi8(byte);
+    while (end - p >= 16) {
+        __m128i tally = _mm_setzero_si128();
+        for (int blocks = 0; blocks < 255 && end - p >= 16; ++blocks, p += 16) {
+            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            tally = _mm_sub_epi8(tally, _mm_cmpeq_epi8(block, wanted));
+        }
+        const __m128i sums = _mm_sad_epu8(tally, _mm_setzero_si128());
+        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+    }
+#endif
+    for (; p < end; ++p) count += *p == byte ? 1 : 0;
+    return count;
+}
+
+}  // namespace quorvane

@@ -1,0 +1,36 @@
+// Fast search for one byte string (a keyword) in text: two rare bytes of it filter 16 places at a time.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quorvane {
+
+// Finds a fixed byte string. The constructor picks two bytes of the needle that are rare in
+// Japanese and English text; the search compares those two bytes at 16 candidate places at
+// once and checks the whole needle only where both agree, so text without the needle is
+// skipped at a few instructions per 16 bytes whatever the needle's first byte.
+class SubstringFinder {
+public:
+    // `needle` is copied; it may be empty (then nothing is ever found).
+    explicit SubstringFinder(std::string_view needle);
+
+    // The offset of the first occurrence of the needle in `haystack` at or after `from`, or
+    // std::string_view::npos when there is none.
+    std::size_t find(std::string_view haystack, std::size_t from = 0) const;
+
+    std::string_view needle() const { return needle_; }
+
+private:
+    std::size_t find_scalar(const char* begin, const char* end, const char* from) const;
+
+    std::string needle_;
+    std::size_t rare1_ = 0;  // offsets in the needle of the two bytes compared first
+    std::size_t rare2_ = 0;
+};
+
+// Counts the bytes equal to `byte` in `text`.
+std::size_t count_byte(std::string_view text, char byte);
+
+}  // namespace quorvane

@@ -1,0 +1,186 @@
+// UTF-8 validation. The vector check classifies each byte by table lookups on its high and low
+// nibbles and on the high nibble of the byte after it; the three classes agree on an error
+// bit exactly where two neighbouring bytes cannot follow each other in UTF-8. A second test
+// demands continuation bytes two and three places after three- and four-byte lead bytes.
+#include "search/utf8_validation.hpp"
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define QUORVANE_UTF8_VECTOR 1
+#endif
+
+namespace quorvane {
+
+namespace {
+
+bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Length of the well-formed sequence at the start of [s, end), or 0 when it is ill-formed.
+std::size_t sequence_length(const unsigned char* s, const unsigned char* end) {
+    const unsigned char b0 = s[0];
+    const auto left = static_cast<std::size_t>(end - s);
+    if (b0 < 0x80) return 1;
+    if (b0 < 0xC2) return 0;
+    if (b0 < 0xE0) return (left > 1 && is_continuation(s[1])) ? 2 : 0;
+    if (b0 < 0xF0) {
+        if (left < 3) return 0;
+        const unsigned char b1 = s[1];
+        if (b0 == 0xE0 && b1 < 0xA0) return 0;
+        if (b0 == 0xED && b1 > 0x9F) return 0;
+        return is_continuation(b1) && is_continuation(s[2]) ? 3 : 0;
+    }
+    if (b0 < 0xF5) {
+        if (left < 4) return 0;
+        const unsigned char b1 = s[1];
+        if (b0 == 0xF0 && b1 < 0x90) return 0;
+        if (b0 == 0xF4 && b1 > 0x8F) return 0;
+        return is_continuation(b1) && is_continuation(s[2]) && is_continuation(s[3]) ? 4 : 0;
+    }
+    return 0;
+}
+
+#ifdef QUORVANE_UTF8_VECTOR
+
+// Error classes of a pair of neighbouring bytes (the lead or first byte, then the next byte).
+constexpr std::uint8_t TOO_SHORT = 1 << 0;   // a lead byte followed by no continuation
+constexpr std::uint8_t TOO_LONG = 1 << 1;    // ASCII followed by a continuation
+constexpr std::uint8_t OVERLONG_3 = 1 << 2;  // E0 80..9F
+constexpr std::uint8_t TOO_LARGE = 1 << 3;   // F4 90..BF, F5..FF
+constexpr std::uint8_t SURROGATE = 1 << 4;   // ED A0..BF
+constexpr std::uint8_t OVERLONG_2 = 1 << 5;  // C0, C1
+constexpr std::uint8_t TOO_LARGE_1000 = 1 << 6;
+constexpr std::uint8_t OVERLONG_4 = 1 << 6;  // F0 80..8F
+constexpr std::uint8_t TWO_CONTS = 1 << 7;   // two continuations: checked by the length test
+constexpr std::uint8_t CARRY = TOO_SHORT | TOO_LONG | TWO_CONTS;
+
+__attribute__((target("ssse3"))) inline __m128i table(std::uint8_t t0, std::uint8_t t1, std::uint8_t t2,
+                                                      std::uint8_t t3, std::uint8_t t4, std::uint8_t t5,
+                                                      std::uint8_t t6, std::uint8_t t7, std::uint8_t t8,
+                                                      std::uint8_t t9, std::uint8_t t10, std::uint8_t t11,
+                                                      std::uint8_t t12, std::uint8_t t13, std::uint8_t t14,
+                                                      std::uint8_t t15) {
+    return _mm_setr_epi8(static_cast<char>(t0), static_cast<char>(t1), static_cast<char>(t2), static_cast<char>(t3),
+                         static_cast<char>(t4), static_cast<char>(t5), static_cast<char>(t6), static_cast<char>(t7),
+                         static_cast<char>(t8), static_cast<char>(t9), static_cast<char>(t10), static_cast<char>(t11),
+                         static_cast<char>(t12), static_cast<char>(t13), static_cast<char>(t14),
+                         static_cast<char>(t15));
+}
+
+__attribute__((target("ssse3"))) inline __m128i high_nibbles(__m128i v) {
+    return _mm_and_si128(_mm_srli_epi16(v, 4), _mm_set1_epi8(0x0F));
+}
+
+// The error bits of each pair (previous byte, byte) of `input`; `prev1` is `input` shifted
+// by one byte, its first byte taken from the block before.
+__attribute__((target("ssse3"))) __m128i pair_errors(__m128i input, __m128i prev1) {
+    const __m128i byte_1_high = _mm_shuffle_epi8(
+        table(TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG,  // 0xxx: ASCII
+              TWO_CONTS, TWO_CONTS, TWO_CONTS, TWO_CONTS,                                      // 10xx
+              TOO_SHORT | OVERLONG_2,                                                          // 1100
+              TOO_SHORT,                                                                       // 1101
+              TOO_SHORT | OVERLONG_3 | SURROGATE,                                              // 1110
+              TOO_SHORT | TOO_LARGE | TOO_LARGE_1000 | OVERLONG_4),                            // 1111
+        high_nibbles(prev1));
+    constexpr std::uint8_t LARGE = CARRY | TOO_LARGE | TOO_LARGE_1000;
+    const __m128i byte_1_low = _mm_shuffle_epi8(table(CARRY | OVERLONG_3 | OVERLONG_2 | OVERLONG_4,  // xxxx0000
+                                                      CARRY | OVERLONG_2,                            // xxxx0001
+                                                      CARRY, CARRY,                                  // xxxx001x
+                                                      CARRY | TOO_LARGE,                             // xxxx0100
+                                                      LARGE, LARGE, LARGE,                           // xxxx0101..0111
+                                                      LARGE, LARGE, LARGE, LARGE, LARGE,             // xxxx1000..1100
+                                                      LARGE | SURROGATE,                             // xxxx1101
+                                                      LARGE, LARGE),                                 // xxxx1110..1111
+                                                _mm_and_si128(prev1, _mm_set1_epi8(0x0F)));
+    const __m128i byte_2_high = _mm_shuffle_epi8(
+        table(TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT,  // ASCII
+              TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE_1000 | OVERLONG_4,            // 1000
+              TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE,                              // 1001
+              TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE,                               // 1010
+              TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE,                               // 1011
+              TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT),                                             // 11xx
+        high_nibbles(input));
+    return _mm_and_si128(_mm_and_si128(byte_1_high, byte_1_low), byte_2_high);
+}
+
+// Nonzero bits where a byte two or three places after a three- or four-byte lead is not a
+// continuation, or where a continuation stands without such a lead (the TWO_CONTS bit).
+__attribute__((target("ssse3"))) __m128i length_errors(__m128i input, __m128i previous, __m128i special) {
+    const __m128i prev2 = _mm_alignr_epi8(input, previous, 16 - 2);
+    const __m128i prev3 = _mm_alignr_epi8(input, previous, 16 - 3);
+    const __m128i third = _mm_subs_epu8(prev2, _mm_set1_epi8(static_cast<char>(0xE0 - 1)));
+    const __m128i fourth = _mm_subs_epu8(prev3, _mm_set1_epi8(static_cast<char>(0xF0 - 1)));
+    // A byte above zero marks a place that must hold a continuation byte: 0x80 there.
+    const __m128i free = _mm_cmpeq_epi8(_mm_or_si128(third, fourth), _mm_setzero_si128());
+    const __m128i must_80 = _mm_andnot_si128(free, _mm_set1_epi8(static_cast<char>(0x80)));
+    return _mm_xor_si128(must_80, special);
+}
+
+// Adds the errors of block `input`, which follows block `previous`, to `error`.
+__attribute__((target("ssse3"))) inline void check_block(__m128i input, __m128i& previous, __m128i& error) {
+    const __m128i prev1 = _mm_alignr_epi8(input, previous, 16 - 1);
+    error = _mm_or_si128(error, length_errors(input, previous, pair_errors(input, prev1)));
+    previous = input;
+}
+
+__attribute__((target("ssse3"))) bool validate_utf8_ssse3(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
+    __m128i previous = _mm_setzero_si128();
+    __m128i error = _mm_setzero_si128();
+    while (end - p >= 16) {
+        const __m128i input = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // A block of ASCII after a block that ends with no sequence open has nothing to check.
+        if (_mm_movemask_epi8(input) == 0 && _mm_movemask_epi8(previous) == 0) {
+            previous = input;
+        } else {
+            check_block(input, previous, error);
+        }
+        p += 16;
+    }
+    // The last bytes, padded with at least one zero: ASCII after a sequence cut short is an
+    // error. When no bytes are left, the block of zeros checks the end of the last full block.
+    alignas(16) unsigned char tail[16] = {};
+    std::memcpy(tail, p, static_cast<std::size_t>(end - p));
+    check_block(_mm_load_si128(reinterpret_cast<const __m128i*>(tail)), previous, error);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(error, _mm_setzero_si128())) == 0xFFFF;
+}
+
+bool has_ssse3() {
+    static const bool supported = __builtin_cpu_supports("ssse3");
+    return supported;
+}
+
+#endif
+
+}  // namespace
+
+bool validate_utf8_scalar(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
+    while (p < end) {
+        // Runs of ASCII eight bytes at a time: most text files are mostly ASCII.
+        while (end - p >= 8) {
+            std::uint64_t block;
+            std::memcpy(&block, p, sizeof block);
+            if ((block & 0x8080808080808080ULL) != 0) break;
+            p += 8;
+        }
+        if (p == end) break;
+        const std::size_t length = sequence_length(p, end);
+        if (length == 0) return false;
+        p += length;
+    }
+    return true;
+}
+
+bool validate_utf8(std::string_view text) {
+#ifdef QUORVANE_UTF8_VECTOR
+    if (has_ssse3()) return validate_utf8_ssse3(text);
+#endif
+    return validate_utf8_scalar(text);
+}
+
+}  // namespace quorvane

@@ -1,0 +1,156 @@
+// The vector UTF-8 check and the two-byte filtered substring finder agree with plain
+// reference implementations, across block boundaries and on random inputs; line numbers of
+// plain-text hits agree with a line-by-line count on random line-end mixes.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "search/extracted_text.hpp"
+#include "search/substring_search.hpp"
+#include "search/text_rules.hpp"
+#include "search/utf8_validation.hpp"
+
+namespace quorvane {
+namespace {
+
+TEST(Utf8Validation, EveryFormAtEveryOffsetOfABlock) {
+    struct Case {
+        const char* bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"\xE6\x97\xA5", true},
+        {"\xC2\x80", true},
+        {"\xDF\xBF", true},
+        {"\xE0\xA0\x80", true},
+        {"\xED\x9F\xBF", true},
+        {"\xEE\x80\x80", true},
+        {"\xF0\x90\x80\x80", true},
+        {"\xF4\x8F\xBF\xBF", true},
+        {"\xEF\xBB\xBF", true},
+        {"\xC0\xAF", false},
+        {"\xC1\xBF", false},
+        {"\xE0\x9F\xBF", false},
+        {"\xED\xA0\x80", false},
+        {"\xED\xBF\xBF", false},
+        {"\xF0\x8F\xBF\xBF", false},
+        {"\xF4\x90\x80\x80", false},
+        {"\xF5\x80\x80\x80", false},
+        {"\xFF", false},
+        {"\x80", false},
+        {"\xBF\xBF", false},
+        {"\xE6\x97", false},
+        {"\xF0\x90\x80", false},
+        {"\xC2", false},
+        {"\xE6\x97\xA5\xA5", false},
+        {"\xC2\xC2\x80", false},
+        {"\xE6\x41\xA5", false},
+        {"\xF0\x90\x80\x80\x80", false},
+    };
+    for (const Case& c : cases) {
+        for (const char* filler : {"a", "日"}) {
+            for (std::size_t before = 0; before < 40; ++before) {
+                for (const bool at_end : {false, true}) {
+                    std::string text;
+                    while (text.size() < before) text += filler;
+                    text += c.bytes;
+                    if (!at_end) text += "tail 文字";
+                    EXPECT_EQ(validate_utf8(text), c.valid) << "case " << (&c - cases) << " after " << before;
+                    EXPECT_EQ(validate_utf8_scalar(text), c.valid) << "case " << (&c - cases) << " after " << before;
+                }
+            }
+        }
+    }
+}
+
+TEST(Utf8Validation, VectorAndScalarChecksAgreeOnRandomBytes) {
+    // Bytes that sit on the edges of the UTF-8 classes, so that random strings hit every rule.
+    const unsigned char alphabet[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1,
+                                      0xC2, 0xDF, 0xE0, 0xE3, 0xED, 0xEF, 0xF0, 0xF3, 0xF4, 0xF5, 0xFF};
+    std::mt19937 random(20261215);
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
+    std::uniform_int_distribution<int> length(0, 70);
+    int valid = 0;
+    for (int round = 0; round < 200000; ++round) {
+        std::string text(static_cast<std::size_t>(length(random)), '\0');
+        for (char& c : text) c = static_cast<char>(alphabet[pick(random)]);
+        const bool expected = validate_utf8_scalar(text);
+        valid += expected ? 1 : 0;
+        ASSERT_EQ(validate_utf8(text), expected) << ::testing::PrintToString(text);
+    }
+    EXPECT_GT(valid, 100);  // the draw must also give valid strings for the test to mean anything
+}
+
+TEST(SubstringFinder, AgreesWithTheStandardSearchOnRandomText) {
+    // A small alphabet of ASCII and of the bytes of two kanji gives many partial matches.
+    const std::vector<std::string> pieces = {"a", "b", " ", "\n", "報", "告", "\xE5"};
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+    for (int round = 0; round < 3000; ++round) {
+        std::string haystack;
+        const std::size_t haystack_pieces = random() % 90;
+        for (std::size_t i = 0; i < haystack_pieces; ++i) haystack += pieces[piece(random)];
+        std::string needle;
+        const std::size_t needle_pieces = 1 + random() % 6;
+        for (std::size_t i = 0; i < needle_pieces; ++i) needle += pieces[piece(random)];
+        const SubstringFinder finder(needle);
+        const std::string_view view(haystack);
+        for (std::size_t from = 0; from <= haystack.size() + 1; ++from)
+            ASSERT_EQ(finder.find(view, from), view.find(needle, from)) << haystack << " / " << needle << " @" << from;
+    }
+}
+
+TEST(SubstringFinder, NeedlesLongerThanABlockAndAtTheVeryEnd) {
+    const std::string needle = "0123456789abcdefghijklmnopqrstuvwxyz報告";
+    for (std::size_t before = 0; before < 48; ++before) {
+        const std::string haystack = std::string(before, 'x') + needle;
+        EXPECT_EQ(SubstringFinder(needle).find(haystack), before);
+        EXPECT_EQ(SubstringFinder(needle).find(haystack.substr(0, haystack.size() - 1)), std::string_view::npos);
+    }
+    EXPECT_EQ(SubstringFinder("").find("abc"), std::string_view::npos);
+    EXPECT_EQ(SubstringFinder("abc").find("abc", 4), std::string_view::npos);
+}
+
+TEST(CountByte, CountsAcrossBlocksAndLongRuns) {
+    for (const std::size_t size : {0u, 1u, 15u, 16u, 17u, 4095u, 4096u * 5 + 3}) {
+        std::string text(size, 'x');
+        std::size_t expected = 0;
+        for (std::size_t i = 0; i < size; i += 3) {
+            text[i] = '\n';
+            ++expected;
+        }
+        EXPECT_EQ(count_byte(text, '\n'), expected) << size;
+    }
+    EXPECT_EQ(count_byte(std::string(10000, '\n'), '\n'), 10000u);  // more than 255 blocks of matches
+}
+
+TEST(PlainTextLines, LineNumbersAgreeWithALineByLineCount) {
+    const char* const ends[] = {"\n", "\r\n", "\r"};
+    std::mt19937 random(42);
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        std::vector<std::int64_t> hit_lines;
+        const int lines = 1 + static_cast<int>(random() % 300);
+        for (int line = 1; line <= lines; ++line) {
+            const int hits = random() % 7 == 0 ? 1 + static_cast<int>(random() % 3) : 0;
+            const std::size_t line_start = text.size();
+            text += std::string(random() % 40, 'x');
+            for (int h = 0; h < hits; ++h) text += "報告" + std::string(random() % 5, ' ');
+            if (hits > 0) hit_lines.push_back(line);
+            // Empty lines and runs of CRs make lone CRs next to CR LF pairs. An empty line after
+            // a lone CR ends with a CR too: an LF there would join that CR into one line end.
+            const char* end = ends[random() % 3];
+            if (text.size() == line_start && line_start > 0 && text.back() == '\r') end = "\r";
+            if (line < lines || random() % 2 == 0) text += end;
+        }
+        const FileMatches matches = ExtractedText::from_lines(text).match("報告");
+        std::vector<std::int64_t> found;
+        for (const MatchRecord& record : matches.records) found.push_back(std::stoll(record.location.substr(3)));
+        EXPECT_EQ(found, hit_lines) << "round " << round;
+    }
+}
+
+}  // namespace
+}  // namespace quorvane
