@@ -68,9 +68,12 @@ struct Figures {
     double p99_ms = 0;
     double median_ms = 0;
     int polls = 0;
-    double max_cpu_ms = 0;  // the GUI thread's own CPU time in its longest poll
-    double first_ms = 0;    // median of the first tenth of the polls, in arrival order
-    double last_ms = 0;     // median of the last tenth: more than first_ms when a poll's cost grows with the table
+    double max_cpu_ms = 0;       // the GUI thread's most CPU time in one poll
+    double max_take_cpu_ms = 0;  // of which, at most, in process_queue
+    double max_draw_cpu_ms = 0;  // and, at most, in the layout and paint events after it
+    int slowest_poll = 0;        // the number (from 1) of the longest poll
+    double first_ms = 0;         // median of the first tenth of the polls, in arrival order
+    double last_ms = 0;          // median of the last tenth: more than first_ms when a poll's cost grows with the table
 };
 
 // The median of times[begin, end).
@@ -126,21 +129,36 @@ struct Window {
     Window& operator=(const Window&) = delete;
 };
 
+// One poll as the GUI loop runs it: the window's process_queue, then the layout and paint events
+// that it posted. Kept out of line so that a profiler can count this function alone
+// (valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*run_one_poll*').
+// Returns the GUI thread's CPU time in process_queue and in the events after it.
+[[gnu::noinline]] std::pair<double, double> run_one_poll(FileSearchApp& app) {
+    const double start = thread_cpu_ms();
+    app.process_queue();
+    const double taken = thread_cpu_ms();
+    flush_events();
+    return {taken - start, thread_cpu_ms() - taken};
+}
+
 Figures time_batches(int per_poll) {
     Window window;
     std::vector<double> times;
-    double max_cpu_ms = 0;
+    Figures figures;
     int sent = 0;
     while (sent < TOTAL_ROWS) {
         const int batch = std::min(per_poll, TOTAL_ROWS - sent);
         for (int i = 0; i < batch; ++i) window.app->result_queue->push(RowMessage{make_row(++sent)});
         QElapsedTimer clock;
         clock.start();
-        const double cpu_start = thread_cpu_ms();
-        window.app->process_queue();
-        flush_events();
-        times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
-        max_cpu_ms = std::max(max_cpu_ms, thread_cpu_ms() - cpu_start);
+        const auto [take_cpu_ms, draw_cpu_ms] = run_one_poll(*window.app);
+        const double wall_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        if (times.empty() || wall_ms > *std::max_element(times.begin(), times.end()))
+            figures.slowest_poll = static_cast<int>(times.size()) + 1;
+        times.push_back(wall_ms);
+        figures.max_cpu_ms = std::max(figures.max_cpu_ms, take_cpu_ms + draw_cpu_ms);
+        figures.max_take_cpu_ms = std::max(figures.max_take_cpu_ms, take_cpu_ms);
+        figures.max_draw_cpu_ms = std::max(figures.max_draw_cpu_ms, draw_cpu_ms);
     }
     if (window.app->results.size() != static_cast<std::size_t>(TOTAL_ROWS)) {
         std::fprintf(stderr, "the window took %zu rows, not %d\n", window.app->results.size(), TOTAL_ROWS);
@@ -148,11 +166,14 @@ Figures time_batches(int per_poll) {
     const std::size_t tenth = std::max<std::size_t>(1, times.size() / 10);
     const double first_ms = median_of(times, 0, tenth);
     const double last_ms = median_of(times, times.size() - tenth, times.size());
-    Figures figures = summarise(std::move(times));
-    figures.max_cpu_ms = max_cpu_ms;
-    figures.first_ms = first_ms;
-    figures.last_ms = last_ms;
-    return figures;
+    Figures summary = summarise(std::move(times));
+    summary.max_cpu_ms = figures.max_cpu_ms;
+    summary.max_take_cpu_ms = figures.max_take_cpu_ms;
+    summary.max_draw_cpu_ms = figures.max_draw_cpu_ms;
+    summary.slowest_poll = figures.slowest_poll;
+    summary.first_ms = first_ms;
+    summary.last_ms = last_ms;
+    return summary;
 }
 
 // Files under `folder` that give TOTAL_ROWS rows for the keyword 報告: 200 files of 500 lines.
@@ -194,20 +215,32 @@ Figures time_live(const std::filesystem::path& folder, std::size_t& rows) {
 
 }  // namespace
 
+// Which measurements to run: all without arguments; otherwise those named ("1000", "10000",
+// "100000" rows a poll, "live"), which lets a profiler look at one of them.
+bool wanted(int argc, char** argv, const std::string& name) {
+    if (argc < 2) return true;
+    for (int i = 1; i < argc; ++i)
+        if (name == argv[i]) return true;
+    return false;
+}
+
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir data;
     if (!data.isValid()) return 1;
     // The window reads and writes its settings and history under a data folder of its own.
     qputenv("APPDATA", data.path().toUtf8());
-    QApplication application(argc, argv);
+    int qt_argc = 1;
+    QApplication application(qt_argc, argv);
 
     std::string json = "{\"rows\": " + std::to_string(TOTAL_ROWS) + ", \"scenarios\": [";
     std::string summary;
     double max_ms = 0;
     double p99_ms = 0;
     double max_cpu_ms = 0;
+    bool first_scenario = true;
     for (const int per_poll : {1000, 10000, 100000}) {
+        if (!wanted(argc, argv, std::to_string(per_poll))) continue;
         const Figures f = time_batches(per_poll);
         max_ms = std::max(max_ms, f.max_ms);
         p99_ms = std::max(p99_ms, f.p99_ms);
@@ -215,29 +248,35 @@ int main(int argc, char** argv) {
         char line[512];
         std::snprintf(line, sizeof line,
                       "%6d rows a poll: %3d polls, median %.1f ms (first tenth %.1f, last tenth %.1f), "
-                      "99th pct %.1f ms, max %.1f ms (CPU %.1f ms)",
-                      per_poll, f.polls, f.median_ms, f.first_ms, f.last_ms, f.p99_ms, f.max_ms, f.max_cpu_ms);
+                      "99th pct %.1f ms, max %.1f ms (poll %d); CPU max %.1f ms (taking %.1f, drawing %.1f)",
+                      per_poll, f.polls, f.median_ms, f.first_ms, f.last_ms, f.p99_ms, f.max_ms, f.slowest_poll,
+                      f.max_cpu_ms, f.max_take_cpu_ms, f.max_draw_cpu_ms);
         std::printf("%s\n", line);
         summary += std::string(line) + "\n";
-        json += std::string(per_poll == 1000 ? "" : ", ") + "{\"per_poll\": " + std::to_string(per_poll) +
+        json += std::string(first_scenario ? "" : ", ") + "{\"per_poll\": " + std::to_string(per_poll) +
                 ", \"polls\": " + std::to_string(f.polls) + ", \"median_ms\": " + std::to_string(f.median_ms) +
                 ", \"p99_ms\": " + std::to_string(f.p99_ms) + ", \"max_ms\": " + std::to_string(f.max_ms) +
                 ", \"max_cpu_ms\": " + std::to_string(f.max_cpu_ms) + "}";
+        first_scenario = false;
     }
-    const std::filesystem::path folder = std::filesystem::path(data.path().toStdString()) / "docs";
-    write_live_corpus(folder);
-    std::size_t live_rows = 0;
-    const Figures live = time_live(folder, live_rows);
-    char line[256];
-    std::snprintf(line, sizeof line, "live search, %zu rows: longest hold-up of the GUI loop %.1f ms", live_rows,
-                  live.max_ms);
-    std::printf("%s\n", line);
-    summary += line;
+    json += "], \"max_poll_ms\": " + std::to_string(max_ms) + ", \"p99_poll_ms\": " + std::to_string(p99_ms) +
+            ", \"max_poll_cpu_ms\": " + std::to_string(max_cpu_ms);
+    if (wanted(argc, argv, "live")) {
+        const std::filesystem::path folder = std::filesystem::path(data.path().toStdString()) / "docs";
+        write_live_corpus(folder);
+        std::size_t live_rows = 0;
+        const Figures live = time_live(folder, live_rows);
+        char line[256];
+        std::snprintf(line, sizeof line, "live search, %zu rows: longest hold-up of the GUI loop %.1f ms", live_rows,
+                      live.max_ms);
+        std::printf("%s\n", line);
+        summary += line;
+        json +=
+            ", \"live_rows\": " + std::to_string(live_rows) + ", \"live_max_stall_ms\": " + std::to_string(live.max_ms);
+    }
     for (char& c : summary)
         if (c == '\n') c = '|';
-    json += "], \"max_poll_ms\": " + std::to_string(max_ms) + ", \"p99_poll_ms\": " + std::to_string(p99_ms) +
-            ", \"max_poll_cpu_ms\": " + std::to_string(max_cpu_ms) + ", \"live_rows\": " + std::to_string(live_rows) +
-            ", \"live_max_stall_ms\": " + std::to_string(live.max_ms) + ", \"summary\": \"" + summary + "\"}";
+    json += ", \"summary\": \"" + summary + "\"}";
     std::printf("%s\n", json.c_str());
     return 0;
 }
