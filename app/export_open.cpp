@@ -34,7 +34,8 @@ void FileSearchApp::export_csv() {
     const std::string path = QFile::encodeName(*chosen).toStdString();
     try {
         // Written beside the target and renamed over it: a failure leaves any previous file whole.
-        write_results_csv(path, last_keyword, format_timestamp(std::chrono::system_clock::now()), results);
+        write_result_blocks_csv(path, last_keyword, format_timestamp(std::chrono::system_clock::now()),
+                                results.blocks());
     } catch (const std::exception& e) {
         print_diagnostic("csv export", path, e.what());
         platform_.show_error(root, utf8("エラー"),

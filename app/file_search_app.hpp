@@ -18,6 +18,7 @@
 #include "searchrun/result_row.hpp"
 #include "searchrun/search_worker.hpp"
 #include "store/settings.hpp"
+#include "ui/result_list.hpp"
 #include "ui/settings_window.hpp"
 #include "ui/text_var.hpp"
 
@@ -112,7 +113,8 @@ public:
     bool is_searching = false;
     // Shared with the worker, which keeps its own references for as long as it runs.
     std::shared_ptr<std::atomic<bool>> cancel_search_flag = std::make_shared<std::atomic<bool>>(false);
-    std::vector<ResultRow> results;
+    // The rows of the current or last run.
+    ResultList results;
     std::shared_ptr<MessageQueue> result_queue = std::make_shared<MessageQueue>();
     QPointer<SettingsWindow> settings_window;
     QPointer<QLabel> settings_image_label;

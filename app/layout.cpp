@@ -15,6 +15,7 @@
 #include "ui/history_combo.hpp"
 #include "ui/keyword_highlight.hpp"
 #include "ui/result_table_model.hpp"
+#include "ui/result_table_view.hpp"
 #include "ui/widget_sizes.hpp"
 #include "ui/wrapping_label.hpp"
 
@@ -148,7 +149,7 @@ void FileSearchApp::create_widgets() {
     QFrame* result_frame = plain_frame(root);
     auto* result_layout = new QVBoxLayout(result_frame);
     result_layout->setContentsMargins(0, 0, 0, 0);
-    tree = new QTableView(result_frame);
+    tree = new ResultTableView(result_frame);
     result_model_ = std::make_unique<ResultTableModel>(results);
     tree->setModel(result_model_.get());
     preview_delegate_ = new KeywordHighlightDelegate(BG_ACCENT, tree);

@@ -2,7 +2,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <cstddef>
+#include <cstdint>
 #include <exception>
+#include <iterator>
 #include <thread>
 #include <variant>
 
@@ -22,6 +25,26 @@ namespace {
 
 QString utf8(const std::string& text) { return QString::fromStdString(text); }
 QString utf8(const char* text) { return QString::fromUtf8(text); }
+
+// Takes the next `count` rows (all that are left when fewer) out of `blocks`, starting at block
+// `next`, in their blocks. A block with rows on both sides of the boundary is split and keeps
+// its later rows for the next call.
+std::vector<std::vector<ResultRow>> take_rows(std::vector<std::vector<ResultRow>>& blocks, std::size_t& next,
+                                              std::size_t count) {
+    std::vector<std::vector<ResultRow>> taken;
+    for (; count > 0 && next < blocks.size(); ++next) {
+        std::vector<ResultRow>& block = blocks[next];
+        if (block.size() > count) {
+            const auto boundary = block.begin() + static_cast<std::ptrdiff_t>(count);
+            taken.emplace_back(std::make_move_iterator(block.begin()), std::make_move_iterator(boundary));
+            block.erase(block.begin(), boundary);
+            break;
+        }
+        count -= block.size();
+        taken.push_back(std::move(block));
+    }
+    return taken;
+}
 
 }  // namespace
 
@@ -110,17 +133,16 @@ void FileSearchApp::_schedule_poll() {
 }
 
 void FileSearchApp::process_queue() {
-    std::vector<WorkerMessage> messages = result_queue->take_all();
-    std::vector<ResultRow> batch;
-    batch.reserve(messages.size());
-    for (WorkerMessage& message : messages) {
-        if (auto* row = std::get_if<RowMessage>(&message)) {
-            batch.push_back(std::move(row->row));
-        } else if (const auto* status = std::get_if<StatusMessage>(&message)) {
+    TakenMessages taken = result_queue->take_all_grouped();
+    std::size_t next_block = 0;
+    std::size_t rows_applied = 0;
+    for (PlacedMessage& placed : taken.others) {
+        if (const auto* status = std::get_if<StatusMessage>(&placed.message)) {
             status_var.set(utf8(status->text));
-        } else if (const auto* done = std::get_if<DoneMessage>(&message)) {
-            result_model_->append_rows(std::move(batch));
-            batch.clear();
+        } else if (const auto* done = std::get_if<DoneMessage>(&placed.message)) {
+            // The rows that came before "done" are in the table when its box shows.
+            result_model_->append_blocks(take_rows(taken.row_blocks, next_block, placed.rows_before - rows_applied));
+            rows_applied = placed.rows_before;
             is_searching = false;
             cancel_button->setEnabled(false);
             search_button->setEnabled(true);
@@ -138,7 +160,7 @@ void FileSearchApp::process_queue() {
             }
         }
     }
-    result_model_->append_rows(std::move(batch));
+    result_model_->append_blocks(take_rows(taken.row_blocks, next_block, SIZE_MAX));
     if (is_searching || !result_queue->empty()) _schedule_poll();
 }
 

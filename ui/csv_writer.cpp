@@ -35,7 +35,8 @@ std::string csv_header_rows(std::string_view keyword_text, std::string_view time
     out += ',';
     append_field(out, "出力日時：" + std::string(timestamp));
     out += "\r\n";
-    const char* const headings[] = {"No", "ファイル名", "該当位置", "位置内の個数", "ファイル内の個数", "プレビュー", "ファイルパス"};
+    const char* const headings[] = {"No",         "ファイル名",  "該当位置", "位置内の個数", "ファイル内の個数",
+                                    "プレビュー", "ファイルパス"};
     bool first = true;
     for (const char* heading : headings) {
         if (!first) out += ',';
@@ -67,13 +68,20 @@ std::string csv_result_row(const ResultRow& row) {
 
 void write_results_csv(const std::string& path, std::string_view keyword_text, std::string_view timestamp,
                        const std::vector<ResultRow>& rows) {
+    write_result_blocks_csv(path, keyword_text, timestamp, std::span(&rows, 1));
+}
+
+void write_result_blocks_csv(const std::string& path, std::string_view keyword_text, std::string_view timestamp,
+                             std::span<const std::vector<ResultRow>> row_blocks) {
     AtomicFileWriter writer(path);
     std::string chunk = csv_header_rows(keyword_text, timestamp);
-    for (const ResultRow& row : rows) {
-        chunk += csv_result_row(row);
-        if (chunk.size() > (1u << 20)) {
-            writer.write(chunk);
-            chunk.clear();
+    for (const std::vector<ResultRow>& block : row_blocks) {
+        for (const ResultRow& row : block) {
+            chunk += csv_result_row(row);
+            if (chunk.size() > (1u << 20)) {
+                writer.write(chunk);
+                chunk.clear();
+            }
         }
     }
     writer.write(chunk);

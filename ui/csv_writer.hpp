@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,5 +24,8 @@ std::string csv_result_row(const ResultRow& row);
 // Throws std::runtime_error whose message is the cause.
 void write_results_csv(const std::string& path, std::string_view keyword_text, std::string_view timestamp,
                        const std::vector<ResultRow>& rows);
+// The same, with the rows in consecutive blocks, written block after block.
+void write_result_blocks_csv(const std::string& path, std::string_view keyword_text, std::string_view timestamp,
+                             std::span<const std::vector<ResultRow>> row_blocks);
 
 }  // namespace quorvane

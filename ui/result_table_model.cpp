@@ -1,7 +1,7 @@
 // The result table's model.
 #include "ui/result_table_model.hpp"
 
-#include <iterator>
+#include <utility>
 
 namespace quorvane {
 
@@ -30,8 +30,7 @@ QString cell_text(const ResultRow& row, int column) {
 
 }  // namespace
 
-ResultTableModel::ResultTableModel(std::vector<ResultRow>& rows, QObject* parent)
-    : QAbstractTableModel(parent), rows_(rows) {}
+ResultTableModel::ResultTableModel(ResultList& rows, QObject* parent) : QAbstractTableModel(parent), rows_(rows) {}
 
 int ResultTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -49,7 +48,8 @@ QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
             return cell_text(row, index.column());
         case Qt::ToolTipRole:
             // The long texts, which a column often cuts off.
-            if (index.column() == PREVIEW_COLUMN || index.column() == 6) return cell_text(row, index.column());
+            if (index.column() == PREVIEW_COLUMN || index.column() == PATH_COLUMN)
+                return cell_text(row, index.column());
             return {};
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(RESULT_COLUMNS[static_cast<std::size_t>(index.column())].alignment);
@@ -64,12 +64,20 @@ QVariant ResultTableModel::headerData(int section, Qt::Orientation orientation, 
     return {};
 }
 
-void ResultTableModel::append_rows(std::vector<ResultRow>&& batch) {
-    if (batch.empty()) return;
+void ResultTableModel::append_blocks(std::vector<std::vector<ResultRow>>&& blocks) {
+    std::size_t added = 0;
+    for (const std::vector<ResultRow>& block : blocks) added += block.size();
+    if (added == 0) return;
     const int first = rowCount();
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(batch.size()) - 1);
-    rows_.insert(rows_.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(added) - 1);
+    rows_.append(std::move(blocks));
     endInsertRows();
+}
+
+void ResultTableModel::append_rows(std::vector<ResultRow>&& batch) {
+    std::vector<std::vector<ResultRow>> blocks;
+    blocks.push_back(std::move(batch));
+    append_blocks(std::move(blocks));
 }
 
 void ResultTableModel::clear_rows() {

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "searchrun/result_row.hpp"
+#include "ui/result_list.hpp"
 
 namespace quorvane {
 
@@ -20,6 +21,7 @@ struct ResultColumn {
 };
 
 inline constexpr int PREVIEW_COLUMN = 5;
+inline constexpr int PATH_COLUMN = 6;
 
 inline const std::array<ResultColumn, 7> RESULT_COLUMNS{{
     {"no", "No", 50, Qt::AlignRight | Qt::AlignVCenter},
@@ -32,20 +34,22 @@ inline const std::array<ResultColumn, 7> RESULT_COLUMNS{{
 }};
 
 // Shows `rows`, which it does not own: the window's `results`. Changes to the rows go through
-// the model so that the view hears of them; a whole batch is one insertion, which keeps a run
-// of many thousand rows cheap for the view.
+// the model so that the view hears of them; a whole poll's rows are one insertion, and the model
+// takes their blocks over without moving a row, which keeps a run of many thousand rows cheap.
 class ResultTableModel final : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    explicit ResultTableModel(std::vector<ResultRow>& rows, QObject* parent = nullptr);
+    explicit ResultTableModel(ResultList& rows, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // Appends `batch` to the rows in one insertion.
+    // Appends the rows of `blocks`, in order, in one insertion.
+    void append_blocks(std::vector<std::vector<ResultRow>>&& blocks);
+    // Appends `batch` in one insertion.
     void append_rows(std::vector<ResultRow>&& batch);
     // Removes every row.
     void clear_rows();
@@ -55,7 +59,7 @@ public:
     QStringList row_values(int row) const;
 
 private:
-    std::vector<ResultRow>& rows_;
+    ResultList& rows_;
 };
 
 }  // namespace quorvane

@@ -128,6 +128,36 @@ TEST_F(ResultActions, ExportDuringARunWritesTheRowsShownSoFar) {
     EXPECT_TRUE(app->is_searching);  // the export leaves the run alone
 }
 
+// Rows that came in several polls, more than one block of the queue each: every row once, in order.
+TEST_F(ResultActions, ExportWritesTheRowsOfEveryPollInOrder) {
+    open_window();
+    app->last_keyword = "報告";
+    std::int64_t sent = 0;
+    for (const int poll_size : {700, 1100, 5}) {
+        std::vector<ResultRow> rows;
+        for (int i = 0; i < poll_size; ++i) {
+            ++sent;
+            rows.push_back(ResultRow{sent, "f.txt", "行" + std::to_string(sent), 1, 1, "報告", "/d/f.txt"});
+        }
+        show_rows(std::move(rows));
+    }
+    platform.save_file_answers = {QString::fromStdString(csv_path("many.csv"))};
+    app->export_csv();
+    EXPECT_EQ(platform.boxes, std::vector<ShownBox>{EXPORT_DONE});
+    const std::optional<std::string> written = read_bytes(csv_path("many.csv"));
+    ASSERT_TRUE(written.has_value());
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = written->find("\r\n", start)) != std::string::npos; start = end + 2) {
+        lines.push_back(written->substr(start, end - start));
+    }
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(sent) + 2);
+    for (std::int64_t no = 1; no <= sent; ++no) {
+        const std::string n = std::to_string(no);
+        ASSERT_EQ(lines[static_cast<std::size_t>(no) + 1],
+                  "\"" + n + "\",\"f.txt\",\"行" + n + "\",\"1\",\"1\",\"報告\",\"/d/f.txt\"");
+    }
+}
+
 // How a target fails: the set-up returns the path to write to; the old content, if any, must
 // survive whole.
 struct FailureCase {

@@ -1,8 +1,17 @@
-// The result table's model and the keyword highlighting of its snippet column.
+// The result table: its row list, its model, its view's redrawing as rows arrive, and the keyword
+// highlighting of its snippet column.
 #include <gtest/gtest.h>
 
+#include <QEvent>
+#include <QImage>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableView>
+
 #include "ui/keyword_highlight.hpp"
+#include "ui/result_list.hpp"
 #include "ui/result_table_model.hpp"
+#include "window_fixture.hpp"
 
 namespace quorvane {
 namespace {
@@ -10,7 +19,7 @@ namespace {
 QString u8(const char* text) { return QString::fromUtf8(text); }
 
 TEST(ResultTableModel, ShowsTheRowsItViewsWithTheirAlignment) {
-    std::vector<ResultRow> rows;
+    ResultList rows;
     ResultTableModel model(rows);
     model.append_rows({ResultRow{1, "a.txt", "行3", 2, 5, "…報告…", "/d/a.txt"}});
     ASSERT_EQ(rows.size(), 1u);
@@ -32,6 +41,124 @@ TEST(ResultTableModel, ShowsTheRowsItViewsWithTheirAlignment) {
     EXPECT_TRUE(rows.empty());
     EXPECT_EQ(model.rowCount(), 0);
 }
+
+ResultRow row_number(std::int64_t no) { return ResultRow{no, "a.txt", "行1", 1, 1, "", "/d/a.txt"}; }
+
+std::vector<ResultRow> rows_numbered(std::int64_t first, std::int64_t last) {
+    std::vector<ResultRow> rows;
+    for (std::int64_t no = first; no <= last; ++no) rows.push_back(row_number(no));
+    return rows;
+}
+
+TEST(ResultList, FindsEveryRowAcrossItsBlocks) {
+    ResultList list;
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.size(), 0u);
+    std::vector<std::vector<ResultRow>> blocks;
+    blocks.push_back(rows_numbered(1, 3));
+    blocks.emplace_back();  // dropped
+    blocks.push_back(rows_numbered(4, 4));
+    list.append(std::move(blocks));
+    list.append(rows_numbered(5, 9));
+    list.append(std::vector<ResultRow>{});  // dropped
+    ASSERT_EQ(list.size(), 9u);
+    EXPECT_FALSE(list.empty());
+    EXPECT_EQ(list.blocks().size(), 3u);
+    for (std::size_t i = 0; i < list.size(); ++i) EXPECT_EQ(list[i].no, static_cast<std::int64_t>(i + 1)) << i;
+    EXPECT_EQ(list.front().no, 1);
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(list.size(), 0u);
+    EXPECT_TRUE(list.blocks().empty());
+}
+
+// Counts the paint events of a widget.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+// Rows a poll adds to the table shown on screen: how much of the table is drawn again.
+struct ArrivalCase {
+    const char* name;
+    int rows_before;  // in the table before the poll
+    bool at_bottom;   // the table scrolled to its last row
+    int rows_added;
+    bool redrawn;  // the visible cells are drawn again
+};
+
+class RowArrival : public testing_support::WindowTest, public ::testing::WithParamInterface<ArrivalCase> {
+protected:
+    void poll_rows(std::int64_t first, std::int64_t last) {
+        for (ResultRow& row : rows_numbered(first, last)) app->result_queue->push(RowMessage{std::move(row)});
+        app->process_queue();
+        settle();
+    }
+    // The viewport's pixels as the window shows them.
+    QImage shown_cells() const {
+        const QWidget* viewport = app->tree->viewport();
+        const QRect area(viewport->mapTo(root.get(), QPoint(0, 0)), viewport->size());
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(root->winId())
+            .toImage()
+            .copy(area)
+            .convertToFormat(QImage::Format_RGB32);
+    }
+    static void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QApplication::processEvents();
+        }
+    }
+};
+
+TEST_P(RowArrival, RedrawsOnlyWhatItShowsAnew) {
+    const ArrivalCase& c = GetParam();
+    open_window();
+    root->resize(1000, 700);
+    root->show();
+    settle();
+    if (c.rows_before > 0) poll_rows(1, c.rows_before);
+    if (c.at_bottom) {
+        app->tree->scrollToBottom();
+        settle();
+    }
+    const int maximum_before = app->tree->verticalScrollBar()->maximum();
+    PaintCounter counter;
+    app->tree->viewport()->installEventFilter(&counter);
+
+    poll_rows(c.rows_before + 1, c.rows_before + c.rows_added);
+
+    EXPECT_EQ(counter.paints > 0, c.redrawn);
+    // What the window shows is what the view would draw now: no cell is left stale.
+    EXPECT_TRUE(shown_cells() == app->tree->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32))
+        << "the window shows cells that the view would now draw otherwise";
+    const int total = c.rows_before + c.rows_added;
+    ASSERT_EQ(app->tree->model()->rowCount(), total);
+    // The scroll bar reaches the new rows either way.
+    if (c.rows_before > 0) {
+        EXPECT_GT(app->tree->verticalScrollBar()->maximum(), maximum_before);
+    }
+    app->tree->scrollToBottom();
+    settle();
+    const QModelIndex last = app->tree->model()->index(total - 1, 0);
+    const QRect rect = app->tree->visualRect(last);
+    EXPECT_TRUE(app->tree->viewport()->rect().intersects(rect));
+    EXPECT_EQ(app->tree->indexAt(rect.center()), last);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RowArrival,
+                         ::testing::Values(ArrivalCase{"into_an_empty_table", 0, false, 3, true},
+                                           ArrivalCase{"into_a_table_with_room", 5, false, 300, true},
+                                           ArrivalCase{"below_a_full_table", 300, false, 300, false},
+                                           ArrivalCase{"to_a_table_shown_at_its_end", 300, true, 300, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct HighlightCase {
     const char* name;

@@ -257,6 +257,70 @@ TEST_F(SearchRun, OnePollAppendsAllItsRowsInOneInsertion) {
     EXPECT_TRUE(app->result_queue->empty());
 }
 
+// A row as the worker numbers it, telling its number apart in every field.
+ResultRow numbered_row(std::int64_t no) {
+    const std::string n = std::to_string(no);
+    return ResultRow{no, "f" + n + ".txt", "行" + n, 1, no, "snippet " + n, "/d/f" + n + ".txt"};
+}
+
+// Polls of different sizes, each with progress lines among its rows, some crossing the blocks in
+// which the queue keeps rows: the table ends with every row once, in arrival order.
+TEST_F(SearchRun, RowsOfManyPollsKeepTheirOrderAndNumbers) {
+    open_window();
+    app->is_searching = true;
+    const std::vector<int> poll_sizes{1, 1500, 0, 3, 2100, 1024};
+    int sent = 0;
+    int insertions = 0;
+    QObject::connect(app->tree->model(), &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex&, int, int) { ++insertions; });
+    const auto statuses = record_status();
+    for (const int size : poll_sizes) {
+        for (int i = 0; i < size; ++i) {
+            app->result_queue->push(RowMessage{numbered_row(++sent)});
+            if (sent % 700 == 0) app->result_queue->push(StatusMessage{"progress " + std::to_string(sent)});
+        }
+        app->process_queue();
+        ASSERT_EQ(app->results.size(), static_cast<std::size_t>(sent));
+        EXPECT_EQ(app->tree->model()->rowCount(), sent);
+    }
+    EXPECT_EQ(insertions, 5);  // one per poll that brought rows
+    EXPECT_EQ(statuses->size(), sent / 700);
+    EXPECT_EQ(app->status_var.get(), QString::fromStdString("progress " + std::to_string(sent / 700 * 700)));
+    for (int i = 0; i < sent; ++i) {
+        ASSERT_EQ(app->results[static_cast<std::size_t>(i)], numbered_row(i + 1)) << i;
+    }
+    const auto* model = static_cast<const ResultTableModel*>(app->tree->model());
+    for (const int row : {0, 1023, 1024, 1500, 1501, sent - 1}) {
+        const QString n = QString::number(row + 1);
+        EXPECT_EQ(model->row_values(row),
+                  QStringList({n, "f" + n + ".txt", u8("行") + n, u8("1"), n, "snippet " + n, "/d/f" + n + ".txt"}))
+            << row;
+    }
+}
+
+// "done" is applied where it arrived: the box counts the rows before it, which the table already
+// shows; rows that follow it in the same poll still reach the table, after them.
+TEST_F(SearchRun, DoneAmidAPollsRowsCountsTheRowsBeforeIt) {
+    open_window();
+    app->is_searching = true;
+    for (int i = 1; i <= 1500; ++i) app->result_queue->push(RowMessage{numbered_row(i)});
+    app->result_queue->push(DoneMessage{9, 4, false});
+    for (int i = 1501; i <= 1502; ++i) app->result_queue->push(RowMessage{numbered_row(i)});
+    int rows_at_box = -1;
+    platform.on_box = [&](const ShownBox&) { rows_at_box = app->tree->model()->rowCount(); };
+    app->process_queue();
+    EXPECT_EQ(
+        platform.boxes,
+        (std::vector<ShownBox>{{"information", u8("検索完了"), u8("検索が完了しました。\nヒット件数: 1500 件")}}));
+    EXPECT_EQ(rows_at_box, 1500);
+    EXPECT_EQ(app->status_var.get(), u8("検索完了: 9 ファイル中 4 ファイルにヒット"));
+    ASSERT_EQ(app->results.size(), 1502u);
+    for (std::size_t i = 0; i < app->results.size(); ++i) {
+        ASSERT_EQ(app->results[i].no, static_cast<std::int64_t>(i + 1)) << i;
+    }
+    EXPECT_FALSE(app->is_searching);
+}
+
 TEST_F(SearchRun, ClosingTheWindowDuringARunLeavesTheWorkerItsQueueAndFlag) {
     for (int i = 0; i < 300; ++i) write_file("c/f" + std::to_string(i) + ".txt", "報告\n");
     open_window();

@@ -1,0 +1,136 @@
+// The worker's message queue: arrival order kept across its row blocks, both ways of taking.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "searchrun/message_queue.hpp"
+
+namespace quorvane {
+namespace {
+
+constexpr std::size_t BLOCK = MessageQueue::ROW_BLOCK_SIZE;
+
+// A run's messages: `rows` rows, a status after every `status_every` rows (none for 0), then
+// "done" when `done` is set.
+struct Traffic {
+    const char* name;
+    std::size_t rows;
+    std::size_t status_every;
+    bool done;
+};
+
+std::vector<WorkerMessage> messages_of(const Traffic& traffic) {
+    std::vector<WorkerMessage> messages;
+    for (std::size_t i = 1; i <= traffic.rows; ++i) {
+        const auto n = static_cast<std::int64_t>(i);
+        messages.emplace_back(RowMessage{ResultRow{n, "f" + std::to_string(i / 3) + ".txt", "行" + std::to_string(i), 1,
+                                                   3, "snippet " + std::to_string(i), "/d/f.txt"}});
+        if (traffic.status_every != 0 && i % traffic.status_every == 0) {
+            messages.emplace_back(StatusMessage{"status " + std::to_string(i)});
+        }
+    }
+    if (traffic.done) messages.emplace_back(DoneMessage{7, 2, false});
+    return messages;
+}
+
+class QueueTraffic : public ::testing::TestWithParam<Traffic> {
+protected:
+    MessageQueue queue;
+    std::vector<WorkerMessage> sent = messages_of(GetParam());
+
+    void push_all() {
+        for (const WorkerMessage& message : sent) queue.push(message);
+    }
+};
+
+TEST_P(QueueTraffic, TakeAllGivesEveryMessageInArrivalOrder) {
+    push_all();
+    EXPECT_EQ(queue.empty(), sent.empty());
+    EXPECT_EQ(queue.take_all(), sent);
+    EXPECT_TRUE(queue.empty());
+    EXPECT_TRUE(queue.take_all().empty());
+}
+
+TEST_P(QueueTraffic, WaitTakeAllGivesTheSameAsTakeAll) {
+    push_all();
+    EXPECT_EQ(queue.wait_take_all(std::chrono::milliseconds(0)), sent);
+    EXPECT_TRUE(queue.empty());
+}
+
+TEST_P(QueueTraffic, GroupedTakeKeepsTheRowsInBlocksAndPlacesTheOthersAmongThem) {
+    push_all();
+    TakenMessages taken = queue.take_all_grouped();
+    EXPECT_TRUE(queue.empty());
+
+    // Put the sequence back together from the blocks and the places.
+    std::vector<ResultRow> rows;
+    for (const std::vector<ResultRow>& block : taken.row_blocks) {
+        EXPECT_FALSE(block.empty());
+        EXPECT_LE(block.size(), BLOCK);
+        rows.insert(rows.end(), block.begin(), block.end());
+    }
+    std::vector<WorkerMessage> rebuilt;
+    std::size_t next_row = 0;
+    for (const PlacedMessage& placed : taken.others) {
+        EXPECT_FALSE(std::holds_alternative<RowMessage>(placed.message));
+        ASSERT_LE(placed.rows_before, rows.size());
+        ASSERT_GE(placed.rows_before, next_row);
+        for (; next_row < placed.rows_before; ++next_row) rebuilt.emplace_back(RowMessage{rows[next_row]});
+        rebuilt.push_back(placed.message);
+    }
+    for (; next_row < rows.size(); ++next_row) rebuilt.emplace_back(RowMessage{rows[next_row]});
+    EXPECT_EQ(rebuilt, sent);
+
+    const TakenMessages again = queue.take_all_grouped();
+    EXPECT_TRUE(again.row_blocks.empty());
+    EXPECT_TRUE(again.others.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QueueTraffic,
+                         ::testing::Values(Traffic{"nothing", 0, 0, false}, Traffic{"done_alone", 0, 0, true},
+                                           Traffic{"one_row", 1, 1, true}, Traffic{"one_full_block", BLOCK, 0, false},
+                                           Traffic{"one_past_a_block", BLOCK + 1, 5, true},
+                                           Traffic{"a_status_after_every_row", 2 * BLOCK + 3, 1, true},
+                                           Traffic{"several_blocks", 3 * BLOCK + 17, 500, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Rows pushed after a take start afresh: places count from the take, blocks hold only new rows.
+TEST(MessageQueue, PlacesCountFromTheLastTake) {
+    MessageQueue queue;
+    for (int i = 1; i <= 3; ++i) queue.push(RowMessage{ResultRow{i, "a", "b", 1, 1, "", "/a"}});
+    (void)queue.take_all_grouped();
+    queue.push(RowMessage{ResultRow{4, "a", "b", 1, 1, "", "/a"}});
+    queue.push(StatusMessage{"s"});
+    const TakenMessages taken = queue.take_all_grouped();
+    ASSERT_EQ(taken.row_blocks.size(), 1u);
+    ASSERT_EQ(taken.row_blocks[0].size(), 1u);
+    EXPECT_EQ(taken.row_blocks[0][0].no, 4);
+    ASSERT_EQ(taken.others.size(), 1u);
+    EXPECT_EQ(taken.others[0].rows_before, 1u);
+}
+
+// The consumer takes while the producer pushes: nothing is lost, duplicated or reordered.
+TEST(MessageQueue, ConcurrentTakesSeeOneOrderedStream) {
+    MessageQueue queue;
+    const Traffic traffic{"stream", 5 * BLOCK, 3, true};
+    const std::vector<WorkerMessage> sent = messages_of(traffic);
+    std::thread producer([&] {
+        for (const WorkerMessage& message : sent) queue.push(message);
+    });
+    std::vector<WorkerMessage> received;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // a lost "done"
+    while ((received.empty() || !std::holds_alternative<DoneMessage>(received.back())) &&
+           std::chrono::steady_clock::now() < give_up) {
+        for (WorkerMessage& message : queue.wait_take_all(std::chrono::milliseconds(50))) {
+            received.push_back(std::move(message));
+        }
+    }
+    producer.join();
+    EXPECT_EQ(received, sent);
+}
+
+}  // namespace
+}  // namespace quorvane
