@@ -40,11 +40,10 @@ std::string workbook_part_of(const ZipArchive& archive) {
 SharedStrings read_shared_strings(const ZipArchive& archive, const Relationships& workbook_relationships) {
     for (const Relationship* relationship : workbook_relationships.of_type("sharedStrings")) {
         if (relationship->target_part.empty()) continue;
-        return SharedStrings::parse(archive.read(relationship->target_part), relationship->target_part);
+        return SharedStrings::read(archive, relationship->target_part);
     }
     // Some writers leave the relationship out; the table then sits at its usual place.
-    if (const std::optional<std::string> bytes = archive.read_if_present(DEFAULT_SHARED_STRINGS_PART))
-        return SharedStrings::parse(*bytes, DEFAULT_SHARED_STRINGS_PART);
+    if (archive.find(DEFAULT_SHARED_STRINGS_PART)) return SharedStrings::read(archive, DEFAULT_SHARED_STRINGS_PART);
     return {};
 }
 
@@ -73,8 +72,7 @@ std::vector<CellComment> read_comments(const ZipArchive& archive, const std::str
     for (const Relationship* relationship : relationships.of_type("comments")) {
         if (relationship->target_part.empty()) continue;
         claims.claim(relationship->target_part);
-        std::vector<CellComment> part =
-            parse_comments(archive.read(relationship->target_part), relationship->target_part);
+        std::vector<CellComment> part = read_comments_part(archive, relationship->target_part);
         comments.insert(comments.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }
     order_comments(comments);
@@ -85,8 +83,7 @@ void read_worksheet(const ZipArchive& archive, const std::string& sheet_part, st
                     const SharedStrings& strings, PartClaims& claims, ExtractedText& out) {
     claims.claim(sheet_part);
     const std::vector<CellComment> comments = read_comments(archive, sheet_part, claims);
-    const pugi::xml_document sheet = parse_xml_part(archive.read(sheet_part), sheet_part);
-    add_worksheet_units(sheet, title, strings, comments, out);
+    add_worksheet_units(archive, sheet_part, title, strings, comments, out);
 }
 
 void read_workbook(const std::string& path, ExtractedText& out) {

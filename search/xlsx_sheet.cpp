@@ -1,7 +1,8 @@
-// Walking a worksheet's cells in reading order and merging its comments into that order.
+// Walking a worksheet's cells in reading order as its part streams by, and merging its comments.
 #include "search/xlsx_sheet.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -9,22 +10,15 @@
 #include <utility>
 #include <vector>
 
-#include "search/ooxml/xml_part.hpp"
+#include "search/ooxml/xml_stream.hpp"
 
 namespace quorvane {
 
 namespace {
 
-// A cell whose type says it may hold text; its value is read only when its turn comes.
-struct TextCell {
-    CellPosition position;
-    pugi::xml_node cell;
-};
-
 enum class TextKind { none, shared, inline_string, formula_result };
 
-TextKind text_kind(const pugi::xml_node& cell) {
-    const std::string_view type = attribute_value(cell, "t");
+TextKind text_kind(std::string_view type) {
     if (type == "s") return TextKind::shared;
     if (type == "inlineStr") return TextKind::inline_string;
     if (type == "str") return TextKind::formula_result;
@@ -54,144 +48,280 @@ void order_and_keep_last(std::vector<Entry>& entries) {
     entries.resize(kept);
 }
 
-// The text cells of a sheet in reading order, and where the walk stopped on damage.
-struct SheetWalk {
-    std::vector<TextCell> cells;
-    std::optional<std::string> damage;  // why the walk stopped early
-    CellPosition read_through{0, 0};    // every place up to this one was read before the damage
-};
-
-SheetWalk walk_cells(const pugi::xml_node& sheet_data) {
-    SheetWalk walk;
-    bool in_order = true;
-    CellPosition previous{0, 0};  // every real cell lies after it
-    std::uint32_t row_number = 0;
-    for (pugi::xml_node row = sheet_data.first_child(); row; row = row.next_sibling()) {
-        if (row.type() != pugi::node_element || local_name(row) != "row") continue;
-        // A row without "r" follows the one before it.
-        if (const std::string_view r = attribute_value(row, "r"); !r.empty()) {
-            const std::optional<std::uint32_t> parsed = parse_row_number(r);
-            if (!parsed) {
-                walk.damage = "invalid row number " + quoted(r);
-                return walk;
-            }
-            row_number = *parsed;
-        } else if (row_number < MAX_SHEET_ROWS) {
-            ++row_number;
-        } else {
-            walk.damage = "more rows than a sheet holds";
-            return walk;
-        }
-        // Rows come in order, so the rows above this one have all been read.
-        walk.read_through = std::max(walk.read_through, CellPosition{row_number - 1, MAX_SHEET_COLUMNS});
-        // A cell without "r" stands right of the cell before it (the first at column A).
-        CellPosition cursor{row_number, 0};
-        for (pugi::xml_node cell = row.first_child(); cell; cell = cell.next_sibling()) {
-            if (cell.type() != pugi::node_element || local_name(cell) != "c") continue;
-            if (const std::string_view r = attribute_value(cell, "r"); !r.empty()) {
-                const std::optional<CellPosition> parsed = parse_cell_reference(r);
-                if (!parsed) {
-                    walk.damage = "invalid cell reference " + quoted(r);
-                    return walk;
-                }
-                cursor = *parsed;
-            } else if (cursor.column < MAX_SHEET_COLUMNS) {
-                ++cursor.column;
-            } else {
-                walk.damage = "more cells in row " + std::to_string(row_number) + " than a row holds";
-                return walk;
-            }
-            if (!(previous < cursor)) in_order = false;
-            previous = cursor;
-            walk.read_through = std::max(walk.read_through, cursor);
-            if (text_kind(cell) != TextKind::none) walk.cells.push_back(TextCell{cursor, cell});
-        }
-        walk.read_through = std::max(walk.read_through, CellPosition{row_number, MAX_SHEET_COLUMNS});
-    }
-    // Writers store rows and cells in reading order; a file that does not is put in order.
-    if (!in_order) order_and_keep_last(walk.cells);
-    return walk;
+std::string_view trim_xml_space(std::string_view text) {
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!text.empty() && space(text.front())) text.remove_prefix(1);
+    while (!text.empty() && space(text.back())) text.remove_suffix(1);
+    return text;
 }
 
-std::size_t shared_string_index(const pugi::xml_node& value) {
-    std::string_view digits = value.child_value();
-    while (!digits.empty() &&
-           (digits.front() == ' ' || digits.front() == '\t' || digits.front() == '\n' || digits.front() == '\r'))
-        digits.remove_prefix(1);
-    while (!digits.empty() &&
-           (digits.back() == ' ' || digits.back() == '\t' || digits.back() == '\n' || digits.back() == '\r'))
-        digits.remove_suffix(1);
-    if (digits.empty() || digits.size() > 18) throw std::runtime_error("invalid shared string index " + quoted(digits));
+// A shared string index as written ("12"), or nothing when it is not one.
+std::optional<std::size_t> parse_shared_index(std::string_view digits) {
+    if (digits.empty() || digits.size() > 18) return std::nullopt;
     std::size_t index = 0;
     for (const char c : digits) {
-        if (c < '0' || c > '9') throw std::runtime_error("invalid shared string index " + quoted(digits));
+        if (c < '0' || c > '9') return std::nullopt;
         index = index * 10 + static_cast<std::size_t>(c - '0');
     }
     return index;
 }
 
-// The cell's text value, or nothing when it holds no stored value. `scratch` holds texts
-// that are not in the shared string table. Throws std::runtime_error on a bad index.
-std::optional<std::string_view> text_value(const pugi::xml_node& cell, const SharedStrings& strings,
-                                           std::string& scratch) {
-    scratch.clear();
-    switch (text_kind(cell)) {
-        case TextKind::shared: {
-            const pugi::xml_node value = child_named(cell, "v");
-            if (!value) return std::nullopt;
-            const std::size_t index = shared_string_index(value);
-            const std::optional<std::string_view> text = strings.at(index);
-            if (!text)
-                throw std::runtime_error("shared string index " + std::to_string(index) + " is beyond the table's " +
-                                         std::to_string(strings.size()) + " strings");
-            return text;
-        }
-        case TextKind::inline_string: {
-            const pugi::xml_node item = child_named(cell, "is");
-            if (!item) return std::nullopt;
-            append_rich_text(item, scratch);
-            return scratch;
-        }
-        case TextKind::formula_result: {
-            // The stored result of the last calculation; the formula itself (<f>) is never read.
-            const pugi::xml_node value = child_named(cell, "v");
-            if (!value) return std::nullopt;
-            append_element_text(value, scratch);
-            return scratch;
-        }
-        case TextKind::none:
-            break;
-    }
-    return std::nullopt;
+// Why a shared string value (trimmed) names no string of the table.
+std::string shared_index_damage(std::string_view digits, const SharedStrings& strings) {
+    const std::optional<std::size_t> index = parse_shared_index(digits);
+    if (!index) return "invalid shared string index " + quoted(digits);
+    return "shared string index " + std::to_string(*index) + " is beyond the table's " +
+           std::to_string(strings.size()) + " strings";
 }
 
-}  // namespace
+// What a text cell's value turned out to be once its element was read.
+enum class ValueKind : std::uint8_t {
+    none,        // no stored value: no place
+    shared,      // `value` is an index into the shared string table
+    text,        // the text at [value, value + length) of the walk's texts
+    bad_shared,  // the shared string index at [value, value + length) of the texts is damage
+};
 
-std::vector<CellComment> parse_comments(std::string_view bytes, std::string_view part_name) {
+// A cell whose type says it may hold text. Its place is added only when its turn in reading
+// order comes, so a cell's damage surfaces after the places before it.
+struct TextCell {
+    CellPosition position;
+    std::uint32_t value = 0;
+    std::uint32_t length = 0;
+    ValueKind kind = ValueKind::none;
+};
+
+// The text cells of a sheet in reading order, gathered from the part's events, and where the
+// walk stopped on damage. The texts are kept; the markup around them is not.
+class SheetWalk final : public XmlEvents {
+public:
+    explicit SheetWalk(const SharedStrings& strings) : strings_(strings) {}
+
+    std::vector<TextCell> cells;
+    std::string texts;                  // inline strings, formula results, damaged indexes
+    std::optional<std::string> damage;  // why the walk stopped early
+    CellPosition read_through{0, 0};    // every place up to this one was read before the damage
+    bool in_order = true;               // rows and cells came in reading order
+
+    void start_element(const XmlStartTag& tag) override {
+        if (damage) return;  // the rest of the part is only checked for well-formedness
+        if (tag.depth == 2) {
+            // Only the first <sheetData> holds the cells.
+            if (!seen_sheet_data_ && tag.local == "sheetData") seen_sheet_data_ = in_sheet_data_ = true;
+        } else if (tag.depth == 3) {
+            if (in_sheet_data_ && tag.local == "row") start_row(tag.attributes);
+        } else if (tag.depth == 4) {
+            if (in_row_ && tag.local == "c") start_cell(tag.attributes);
+        } else if (in_cell_) {
+            start_in_cell(tag);
+        }
+    }
+
+    void end_element(std::string_view, std::string_view, int depth) override {
+        if (damage) return;
+        if (depth == 2) {
+            in_sheet_data_ = false;
+        } else if (depth == 3) {
+            // Rows come in order, so with this row ended everything up to its end was read.
+            if (in_row_) read_through = std::max(read_through, CellPosition{row_number_, MAX_SHEET_COLUMNS});
+            in_row_ = false;
+        } else if (depth == 4) {
+            if (in_cell_) cells.push_back(cell_);
+            in_cell_ = false;
+        } else if (in_cell_) {
+            end_in_cell(depth);
+        }
+    }
+
+    void text(std::string_view piece, int depth) override {
+        if (!in_cell_) return;
+        if (collector_.active()) {
+            collector_.text(piece, depth);
+        } else if (index_depth_ != 0 && depth == index_depth_) {
+            index_text_.append(piece);
+        }
+    }
+
+private:
+    void start_row(const XmlAttributes& attributes) {
+        // A row without "r" follows the one before it.
+        if (const std::string_view r = attributes.value("r"); !r.empty()) {
+            const std::optional<std::uint32_t> parsed = parse_row_number(r);
+            if (!parsed) {
+                damage = "invalid row number " + quoted(r);
+                return;
+            }
+            row_number_ = *parsed;
+        } else if (row_number_ < MAX_SHEET_ROWS) {
+            ++row_number_;
+        } else {
+            damage = "more rows than a sheet holds";
+            return;
+        }
+        // Rows come in order, so the rows above this one have all been read.
+        read_through = std::max(read_through, CellPosition{row_number_ - 1, MAX_SHEET_COLUMNS});
+        // A cell without "r" stands right of the cell before it (the first at column A).
+        cursor_ = CellPosition{row_number_, 0};
+        in_row_ = true;
+    }
+
+    void start_cell(const XmlAttributes& attributes) {
+        if (const std::string_view r = attributes.value("r"); !r.empty()) {
+            const std::optional<CellPosition> parsed = parse_cell_reference(r);
+            if (!parsed) {
+                damage = "invalid cell reference " + quoted(r);
+                return;
+            }
+            cursor_ = *parsed;
+        } else if (cursor_.column < MAX_SHEET_COLUMNS) {
+            ++cursor_.column;
+        } else {
+            damage = "more cells in row " + std::to_string(row_number_) + " than a row holds";
+            return;
+        }
+        if (!(previous_ < cursor_)) in_order = false;
+        previous_ = cursor_;
+        read_through = std::max(read_through, cursor_);
+        kind_ = text_kind(attributes.value("t"));
+        if (kind_ == TextKind::none) return;
+        in_cell_ = true;
+        value_seen_ = false;
+        cell_ = TextCell{cursor_};
+    }
+
+    // The value is the cell's first <v> (a shared string index or a formula's text result) or
+    // its first <is> (an inline string); anything else in the cell is not its value.
+    void start_in_cell(const XmlStartTag& tag) {
+        if (collector_.active()) {
+            collector_.start_element(tag.local, tag.depth);
+            return;
+        }
+        if (tag.depth != 5 || value_seen_) return;
+        const bool is_v = tag.local == "v";
+        if (kind_ == TextKind::shared && is_v) {
+            index_depth_ = tag.depth;
+            index_text_.clear();
+        } else if (kind_ == TextKind::formula_result && is_v) {
+            cell_.value = static_cast<std::uint32_t>(texts.size());
+            collector_.begin_text(tag.depth, texts);
+        } else if (kind_ == TextKind::inline_string && tag.local == "is") {
+            cell_.value = static_cast<std::uint32_t>(texts.size());
+            collector_.begin_item(tag.depth, texts);
+        } else {
+            return;
+        }
+        value_seen_ = true;
+    }
+
+    void end_in_cell(int depth) {
+        if (collector_.active()) {
+            if (collector_.end_element(depth)) {
+                cell_.kind = ValueKind::text;
+                cell_.length = static_cast<std::uint32_t>(texts.size() - cell_.value);
+            }
+            return;
+        }
+        if (depth != index_depth_) return;
+        index_depth_ = 0;
+        const std::string_view digits = trim_xml_space(index_text_);
+        const std::optional<std::size_t> index = parse_shared_index(digits);
+        if (index && *index < strings_.size()) {
+            // The table holds fewer strings than a part has bytes, so an index in it fits.
+            cell_.kind = ValueKind::shared;
+            cell_.value = static_cast<std::uint32_t>(*index);
+            return;
+        }
+        cell_.kind = ValueKind::bad_shared;
+        cell_.value = static_cast<std::uint32_t>(texts.size());
+        cell_.length = static_cast<std::uint32_t>(digits.size());
+        texts.append(digits);
+    }
+
+    const SharedStrings& strings_;
+    bool seen_sheet_data_ = false;
+    bool in_sheet_data_ = false;  // inside the first <sheetData>
+    bool in_row_ = false;         // inside one of its rows
+    std::uint32_t row_number_ = 0;
+    CellPosition cursor_{0, 0};
+    CellPosition previous_{0, 0};  // every real cell lies after it
+    bool in_cell_ = false;         // inside a text cell, which `cell_` describes
+    TextKind kind_ = TextKind::none;
+    TextCell cell_;
+    bool value_seen_ = false;  // the cell's value element was met
+    int index_depth_ = 0;      // of the open <v> of a shared string cell, 0 when none
+    std::string index_text_;
+    RichTextCollector collector_;
+};
+
+// The comments of a comments part: each <comment> of the root's first <commentList>.
+class CommentsWalk final : public XmlEvents {
+public:
+    explicit CommentsWalk(std::string_view part) : part_(part) {}
+
     std::vector<CellComment> comments;
-    const pugi::xml_document document = parse_xml_part(bytes, part_name);
-    const pugi::xml_node list = child_named(document.document_element(), "commentList");
-    for (pugi::xml_node comment = list.first_child(); comment; comment = comment.next_sibling()) {
-        if (comment.type() != pugi::node_element || local_name(comment) != "comment") continue;
-        std::string_view reference = attribute_value(comment, "ref");
+    std::optional<std::string> damage;  // the first bad reference
+
+    void start_element(const XmlStartTag& tag) override {
+        if (damage) return;
+        if (collector_.active()) {
+            collector_.start_element(tag.local, tag.depth);
+        } else if (tag.depth == 2) {
+            if (!seen_list_ && tag.local == "commentList") seen_list_ = in_list_ = true;
+        } else if (tag.depth == 3) {
+            if (in_list_ && tag.local == "comment") start_comment(tag.attributes);
+        } else if (tag.depth == 4) {
+            // The comment's first <text> holds its text.
+            if (in_comment_ && !text_seen_ && tag.local == "text") {
+                text_seen_ = true;
+                collector_.begin_item(tag.depth, text_);
+            }
+        }
+    }
+
+    void end_element(std::string_view, std::string_view, int depth) override {
+        if (damage) return;
+        if (collector_.active()) {
+            collector_.end_element(depth);
+        } else if (depth == 2) {
+            in_list_ = false;
+        } else if (depth == 3 && in_comment_) {
+            comments.push_back(CellComment{position_, std::move(text_)});
+            text_.clear();
+            in_comment_ = false;
+        }
+    }
+
+    void text(std::string_view piece, int depth) override { collector_.text(piece, depth); }
+
+private:
+    void start_comment(const XmlAttributes& attributes) {
+        std::string_view reference = attributes.value("ref");
         // A comment anchored on a range belongs to the range's first cell.
         reference = reference.substr(0, reference.find(':'));
         const std::optional<CellPosition> position = parse_cell_reference(reference);
-        if (!position)
-            throw std::runtime_error(std::string(part_name) + ": invalid comment reference " + quoted(reference));
-        CellComment entry{*position, {}};
-        if (const pugi::xml_node text = child_named(comment, "text")) append_rich_text(text, entry.text);
-        comments.push_back(std::move(entry));
+        if (!position) {
+            damage = part_ + ": invalid comment reference " + quoted(reference);
+            return;
+        }
+        position_ = *position;
+        in_comment_ = true;
+        text_seen_ = false;
     }
-    return comments;
-}
 
-void order_comments(std::vector<CellComment>& comments) { order_and_keep_last(comments); }
+    std::string part_;
+    bool seen_list_ = false;
+    bool in_list_ = false;
+    bool in_comment_ = false;
+    bool text_seen_ = false;
+    CellPosition position_;
+    std::string text_;
+    RichTextCollector collector_;
+};
 
-void add_worksheet_units(const pugi::xml_document& sheet, std::string_view title, const SharedStrings& strings,
-                         const std::vector<CellComment>& comments, ExtractedText& out) {
-    const pugi::xml_node sheet_data = child_named(sheet.document_element(), "sheetData");
-    const SheetWalk walk = walk_cells(sheet_data);
+// Adds the walked cells and the comments to `out` in reading order, then throws the walk's
+// damage if any.
+void add_places(const SheetWalk& walk, std::string_view title, const SharedStrings& strings,
+                const std::vector<CellComment>& comments, ExtractedText& out) {
     // After damage, only the comments on places read before it come before it.
     const CellPosition comment_limit = walk.damage ? walk.read_through
                                                    : CellPosition{std::numeric_limits<std::uint32_t>::max(),
@@ -206,7 +336,6 @@ void add_worksheet_units(const pugi::xml_document& sheet, std::string_view title
         if (comment) location += " コメント";
     };
 
-    std::string scratch;
     auto next_comment = comments.begin();
     const auto add_comments_before = [&](CellPosition position, bool including) {
         while (next_comment != comments.end() &&
@@ -217,9 +346,23 @@ void add_worksheet_units(const pugi::xml_document& sheet, std::string_view title
         }
     };
 
+    const std::string_view texts = walk.texts;
     for (const TextCell& cell : walk.cells) {
         add_comments_before(cell.position, false);
-        if (const std::optional<std::string_view> text = text_value(cell.cell, strings, scratch)) {
+        std::optional<std::string_view> text;
+        switch (cell.kind) {
+            case ValueKind::none:
+                break;
+            case ValueKind::shared:
+                text = strings.at(cell.value);
+                break;
+            case ValueKind::text:
+                text = texts.substr(cell.value, cell.length);
+                break;
+            case ValueKind::bad_shared:
+                throw std::runtime_error(shared_index_damage(texts.substr(cell.value, cell.length), strings));
+        }
+        if (text) {
             set_location(cell.position, false);
             out.add_unit(location, *text);
         }
@@ -227,6 +370,28 @@ void add_worksheet_units(const pugi::xml_document& sheet, std::string_view title
     }
     add_comments_before(comment_limit, true);
     if (walk.damage) throw std::runtime_error(*walk.damage);
+}
+
+}  // namespace
+
+std::vector<CellComment> read_comments_part(const ZipArchive& archive, std::string_view part) {
+    CommentsWalk walk(part);
+    stream_xml_part(archive, part, walk);
+    if (walk.damage) throw std::runtime_error(*walk.damage);
+    return std::move(walk.comments);
+}
+
+void order_comments(std::vector<CellComment>& comments) { order_and_keep_last(comments); }
+
+void add_worksheet_units(const ZipArchive& archive, std::string_view part, std::string_view title,
+                         const SharedStrings& strings, const std::vector<CellComment>& comments, ExtractedText& out) {
+    SheetWalk walk(strings);
+    // The whole part is parsed before any place is added: a part that is not well-formed adds
+    // nothing, wherever its fault lies.
+    stream_xml_part(archive, part, walk);
+    // Writers store rows and cells in reading order; a file that does not is put in order.
+    if (!walk.damage && !walk.in_order) order_and_keep_last(walk.cells);
+    add_places(walk, title, strings, comments, out);
 }
 
 }  // namespace quorvane

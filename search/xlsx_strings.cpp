@@ -1,47 +1,99 @@
-// Flattening spreadsheet rich text and reading the shared string table into one buffer.
+// Flattening spreadsheet rich text from parse events and reading the shared string table.
 #include "search/xlsx_strings.hpp"
 
 #include "search/ooxml/xml_part.hpp"
+#include "search/ooxml/xml_stream.hpp"
 
 namespace quorvane {
 
-void append_element_text(const pugi::xml_node& element, std::string& out) {
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_pcdata && child.type() != pugi::node_cdata) continue;
-        const std::string_view text = child.value();
-        // Most texts hold no escape: append them without a temporary copy.
-        if (text.find("_x") == std::string_view::npos) {
-            out.append(text);
-        } else {
-            out.append(decode_office_escapes(text));
-        }
-    }
+void RichTextCollector::begin_item(int item_depth, std::string& out) {
+    out_ = &out;
+    item_depth_ = item_depth;
+    run_depth_ = 0;
+    text_depth_ = 0;
 }
 
-void append_rich_text(const pugi::xml_node& item, std::string& out) {
-    for (pugi::xml_node child = item.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element) continue;
-        const std::string_view name = local_name(child);
-        if (name == "t") {
-            append_element_text(child, out);
-        } else if (name == "r") {
-            for (pugi::xml_node part = child.first_child(); part; part = part.next_sibling())
-                if (part.type() == pugi::node_element && local_name(part) == "t") append_element_text(part, out);
+void RichTextCollector::begin_text(int depth, std::string& out) {
+    begin_item(depth, out);
+    open_text(depth);
+}
+
+void RichTextCollector::start_element(std::string_view local, int depth) {
+    if (out_ == nullptr || text_depth_ != 0) return;  // elements inside a text element add nothing
+    if (depth == item_depth_ + 1) {
+        if (local == "t") {
+            open_text(depth);
+        } else if (local == "r") {
+            run_depth_ = depth;
         }
         // "rPh" (phonetic run) and "phoneticPr" are reading aids, not text.
+    } else if (depth == item_depth_ + 2 && run_depth_ != 0 && local == "t") {
+        open_text(depth);
     }
 }
 
-SharedStrings SharedStrings::parse(std::string_view bytes, std::string_view part_name) {
-    SharedStrings table;
-    const pugi::xml_document document = parse_xml_part(bytes, part_name);
-    const pugi::xml_node root = document.document_element();
-    for (pugi::xml_node item = root.first_child(); item; item = item.next_sibling()) {
-        if (item.type() != pugi::node_element || local_name(item) != "si") continue;
-        append_rich_text(item, table.buffer_);
-        table.ends_.push_back(table.buffer_.size());
+bool RichTextCollector::end_element(int depth) {
+    if (out_ == nullptr) return false;
+    if (depth == text_depth_) close_text();
+    if (depth == run_depth_) run_depth_ = 0;
+    if (depth != item_depth_) return false;
+    out_ = nullptr;
+    return true;
+}
+
+void RichTextCollector::text(std::string_view piece, int depth) {
+    if (out_ != nullptr && text_depth_ != 0 && depth == text_depth_) out_->append(piece);
+}
+
+void RichTextCollector::open_text(int depth) {
+    text_depth_ = depth;
+    text_start_ = out_->size();
+}
+
+void RichTextCollector::close_text() {
+    text_depth_ = 0;
+    // Most texts hold no escape and stay as they were appended.
+    if (out_->find("_x", text_start_) == std::string::npos) return;
+    std::string decoded = decode_office_escapes(std::string_view(*out_).substr(text_start_));
+    out_->resize(text_start_);
+    out_->append(decoded);
+}
+
+namespace {
+
+// The string items of a shared strings part, each <si> child of the root in turn.
+class SharedStringItems final : public XmlEvents {
+public:
+    SharedStringItems(std::string& buffer, std::vector<std::uint64_t>& ends) : buffer_(buffer), ends_(ends) {}
+
+    void start_element(const XmlStartTag& tag) override {
+        if (collector_.active()) {
+            collector_.start_element(tag.local, tag.depth);
+        } else if (tag.depth == 2 && tag.local == "si") {
+            collector_.begin_item(tag.depth, buffer_);
+        }
     }
+
+    void end_element(std::string_view, std::string_view, int depth) override {
+        if (collector_.end_element(depth)) ends_.push_back(buffer_.size());
+    }
+
+    void text(std::string_view piece, int depth) override { collector_.text(piece, depth); }
+
+private:
+    std::string& buffer_;
+    std::vector<std::uint64_t>& ends_;
+    RichTextCollector collector_;
+};
+
+}  // namespace
+
+SharedStrings SharedStrings::read(const ZipArchive& archive, std::string_view part) {
+    SharedStrings table;
+    SharedStringItems items(table.buffer_, table.ends_);
+    stream_xml_part(archive, part, items);
     table.buffer_.shrink_to_fit();
+    table.ends_.shrink_to_fit();
     return table;
 }
 

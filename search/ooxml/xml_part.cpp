@@ -34,27 +34,43 @@ int hex_value(char c) {
 
 }  // namespace
 
-std::uint64_t xml_parse_bytes_bound(std::string_view bytes) {
-    // pugixml's records on 64-bit systems: a node is eight pointers, an attribute five.
-    constexpr std::uint64_t NODE_BYTES = 64;
-    constexpr std::uint64_t ATTRIBUTE_BYTES = 40;
+// pugixml's records on 64-bit systems: a node is eight pointers, an attribute five.
+constexpr std::uint64_t NODE_BYTES = 64;
+constexpr std::uint64_t ATTRIBUTE_BYTES = 40;
+
+void XmlParseBound::add(std::string_view bytes) {
     // Every element or CDATA section starts with "<" not followed by "/"; every text run starts
     // right after a ">" with a byte other than "<"; every attribute needs a "=". Counting bytes
     // this way can overcount (a "=" in text) but never undercount, however the markup is built.
-    std::uint64_t nodes = 1;
+    char last = last_;
+    std::uint64_t nodes = 0;
     std::uint64_t attributes = 0;
-    const std::size_t size = bytes.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = bytes[i];
-        if (c == '<') {
-            if (i + 1 == size || bytes[i + 1] != '/') ++nodes;
-        } else if (c == '>') {
-            if (i + 1 < size && bytes[i + 1] != '<') ++nodes;
-        } else if (c == '=') {
-            ++attributes;
+    for (const char c : bytes) {
+        if (last == '<') {
+            if (c != '/') ++nodes;
+        } else if (last == '>') {
+            if (c != '<') ++nodes;
         }
+        if (c == '=') ++attributes;
+        last = c;
     }
-    return size + nodes * NODE_BYTES + attributes * ATTRIBUTE_BYTES;
+    size_ += bytes.size();
+    nodes_ += nodes;
+    attributes_ += attributes;
+    last_ = last;
+}
+
+std::uint64_t XmlParseBound::settled() const { return size_ + nodes_ * NODE_BYTES + attributes_ * ATTRIBUTE_BYTES; }
+
+std::uint64_t XmlParseBound::total() const {
+    // A "<" at the very end starts a node of its own.
+    return settled() + (last_ == '<' ? NODE_BYTES : 0);
+}
+
+std::uint64_t xml_parse_bytes_bound(std::string_view bytes) {
+    XmlParseBound bound;
+    bound.add(bytes);
+    return bound.total();
 }
 
 pugi::xml_document parse_xml_part(std::string_view bytes, std::string_view part_name) {

@@ -23,6 +23,26 @@ inline constexpr std::uint64_t MAX_XML_PARSE_BYTES = 1ull << 30;
 // element and every text run, plus an attribute record for every "=".
 std::uint64_t xml_parse_bytes_bound(std::string_view bytes);
 
+// The same estimate taken over bytes that arrive in pieces: after the last piece, `total`
+// equals xml_parse_bytes_bound of all pieces joined.
+class XmlParseBound {
+public:
+    void add(std::string_view bytes);
+
+    // The estimate for the bytes added so far, taken as the whole part.
+    std::uint64_t total() const;
+
+    // What the estimate of the whole part comes to at least, however it goes on: `total` never
+    // drops below it, so a part whose `settled` passes a limit can be refused at once.
+    std::uint64_t settled() const;
+
+private:
+    std::uint64_t size_ = 0;
+    std::uint64_t nodes_ = 1;
+    std::uint64_t attributes_ = 0;
+    char last_ = 0;  // the last byte added; a "<" or ">" counts only once the next byte is known
+};
+
 // Parses an XML part's bytes (UTF-8 or UTF-16 as declared). No DTD is processed and no
 // external or custom entity is ever loaded or expanded: only the five predefined entities and
 // character references are decoded. Throws std::runtime_error naming `part_name` and the

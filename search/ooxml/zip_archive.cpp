@@ -3,6 +3,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "search/file_access.hpp"
@@ -77,13 +78,35 @@ std::optional<std::string> ZipArchive::read_if_present(std::string_view name, st
     return read_index(*index, limit);
 }
 
-std::string ZipArchive::read_index(std::uint64_t index, std::uint64_t limit) const {
-    const std::string& name = names_[index];
+void ZipArchive::read_chunks(std::string_view name, const std::function<void(std::string_view)>& sink,
+                             std::uint64_t limit) const {
+    const auto index = find(name);
+    if (!index) throw std::runtime_error("the archive has no entry " + std::string(name));
+    read_index_chunks(*index, limit, sink);
+}
+
+std::uint64_t ZipArchive::declared_size(std::uint64_t index) const {
     zip_stat_t info;
     zip_stat_init(&info);
-    std::uint64_t declared = 0;
-    if (zip_stat_index(archive_.get(), index, 0, &info) == 0 && (info.valid & ZIP_STAT_SIZE) != 0)
-        declared = info.size;
+    if (zip_stat_index(archive_.get(), index, 0, &info) == 0 && (info.valid & ZIP_STAT_SIZE) != 0) return info.size;
+    return 0;
+}
+
+std::string ZipArchive::read_index(std::uint64_t index, std::uint64_t limit) const {
+    const std::uint64_t declared = declared_size(index);
+    // The declared size only sizes the first allocation (a lying size is refused or caught by
+    // the limit on the inflated bytes).
+    std::string bytes;
+    bytes.reserve(
+        static_cast<std::size_t>(std::min<std::uint64_t>(declared, std::min<std::uint64_t>(limit, 64u << 20))));
+    read_index_chunks(index, limit, [&bytes](std::string_view chunk) { bytes.append(chunk); });
+    return bytes;
+}
+
+void ZipArchive::read_index_chunks(std::uint64_t index, std::uint64_t limit,
+                                   const std::function<void(std::string_view)>& sink) const {
+    const std::string& name = names_[index];
+    const std::uint64_t declared = declared_size(index);
 
     if (declared > limit)
         throw std::runtime_error("entry " + name + " declares more than " + std::to_string(limit >> 20) + " MiB");
@@ -91,24 +114,22 @@ std::string ZipArchive::read_index(std::uint64_t index, std::uint64_t limit) con
     const std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(archive_.get(), index, 0));
     if (!file) throw std::runtime_error("cannot open entry " + name + ": " + zip_strerror(archive_.get()));
 
-    // The declared size only sizes the first allocation; the limit is checked on the bytes
-    // actually inflated, since a declared size can lie.
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(declared, std::min<std::uint64_t>(limit, 64u << 20))));
-    char chunk[1 << 16];
+    // The limit is checked on the bytes actually inflated, since a declared size can lie.
+    std::uint64_t inflated = 0;
+    char chunk[CHUNK_BYTES];
     for (;;) {
-        const zip_int64_t n = zip_fread(file.get(), chunk, sizeof chunk);
+        const zip_int64_t n = zip_fread(file.get(), chunk, CHUNK_BYTES);
         if (n < 0) throw std::runtime_error("cannot read entry " + name + ": " + zip_file_strerror(file.get()));
         if (n == 0) break;
-        if (bytes.size() + static_cast<std::uint64_t>(n) > limit)
+        inflated += static_cast<std::uint64_t>(n);
+        if (inflated > limit)
             throw std::runtime_error("entry " + name + " inflates beyond " + std::to_string(limit >> 20) + " MiB");
         inflated_so_far_ += static_cast<std::uint64_t>(n);
         if (inflated_so_far_ > budget_)
             throw std::runtime_error("the archive's entries inflate beyond " + std::to_string(budget_ >> 20) +
                                      " MiB together");
-        bytes.append(chunk, static_cast<std::size_t>(n));
+        sink(std::string_view(chunk, static_cast<std::size_t>(n)));
     }
-    return bytes;
 }
 
 }  // namespace quorvane

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,18 +49,32 @@ public:
     // As `read`, but gives nothing when there is no such entry.
     std::optional<std::string> read_if_present(std::string_view name, std::uint64_t limit = MAX_ENTRY_BYTES) const;
 
+    // The most bytes one call of a `read_chunks` sink receives.
+    static constexpr std::size_t CHUNK_BYTES = 64u << 10;
+
+    // Reads the entry named `name` (found as `find` does) and hands its inflated bytes to
+    // `sink` in order, at most CHUNK_BYTES at a time, so that a part of any size is read in
+    // the memory of one chunk. Throws std::runtime_error as `read` does, for the same causes
+    // and with the same bounds (the bytes that reached `sink` before stay handed over);
+    // whatever `sink` throws passes through.
+    void read_chunks(std::string_view name, const std::function<void(std::string_view)>& sink,
+                     std::uint64_t limit = MAX_ENTRY_BYTES) const;
+
 private:
     struct Closer {
         void operator()(zip* archive) const;
     };
+    std::uint64_t declared_size(std::uint64_t index) const;  // 0 when the archive gives none
     std::string read_index(std::uint64_t index, std::uint64_t limit) const;
+    void read_index_chunks(std::uint64_t index, std::uint64_t limit,
+                           const std::function<void(std::string_view)>& sink) const;
 
     std::string path_;
     std::unique_ptr<zip, Closer> archive_;
     std::uint64_t budget_ = MAX_ARCHIVE_BYTES;
     mutable std::uint64_t inflated_so_far_ = 0;  // bytes inflated by all reads of this archive
     std::vector<std::string> names_;
-    std::unordered_map<std::string, std::uint64_t> index_by_name_;        // first entry of each name
+    std::unordered_map<std::string, std::uint64_t> index_by_name_;         // first entry of each name
     std::unordered_map<std::string, std::uint64_t> index_by_folded_name_;  // same, ASCII lower-cased
 };
 
