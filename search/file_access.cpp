@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace quorvane {
 
@@ -98,6 +99,20 @@ std::string read_regular_file(const std::string& path) {
     }
     bytes.resize(filled);
     return bytes;
+}
+
+void read_regular_file_in_pieces(const std::string& path, const std::function<void(std::string_view)>& piece) {
+    const FileDescriptor fd = open_regular_file(path);
+    std::vector<char> buffer(std::size_t{1} << 20);
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw_errno("cannot read", errno);
+        }
+        if (n == 0) break;
+        piece(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    }
 }
 
 }  // namespace quorvane

@@ -1,7 +1,9 @@
 // Opening and reading documents: only regular files are ever opened for reading.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace quorvane {
 
@@ -36,5 +38,9 @@ FileDescriptor open_regular_file(const std::string& path);
 
 // Reads the whole regular file at `path`. Throws std::runtime_error with the cause on failure.
 std::string read_regular_file(const std::string& path);
+
+// Reads the regular file at `path` from start to end, handing each piece read (at most 1 MiB)
+// to `piece`. Throws std::runtime_error with the cause on failure, and whatever `piece` throws.
+void read_regular_file_in_pieces(const std::string& path, const std::function<void(std::string_view)>& piece);
 
 }  // namespace quorvane

@@ -94,11 +94,10 @@ TEST(HostileTextLarge, TwoGibibyteSingleLineStaysWithinTheMemoryTarget) {
     RecordProperty("peak_mib_without", std::to_string(none.extra_kib / 1024));
 }
 
-// A file that is not UTF-8 is decoded as CP932 from the bytes read once: the reader holds the
-// file's bytes and the decoded text together. For single-byte text (ASCII here) that is twice
-// the file, within the target; double-byte Japanese decodes to one and a half times its bytes,
-// so such a file needs two and a half times its size (measured, not held to the target).
-TEST(HostileTextLarge, Cp932FileHoldsItsBytesAndItsDecodedText) {
+// A large file that is not UTF-8 is decoded as CP932 while it is read a second time: its bytes
+// and its decoded text are never held together, so double-byte Japanese, which grows by half
+// in UTF-8, stays within the target like single-byte text.
+TEST(HostileTextLarge, Cp932FileStaysWithinTheMemoryTarget) {
     TempDir dir;
     constexpr std::uint64_t SIZE = 256 * MIB;
     if (hostile::free_bytes_at(dir.path().string()) < SIZE + 256 * MIB)
@@ -120,6 +119,7 @@ TEST(HostileTextLarge, Cp932FileHoldsItsBytesAndItsDecodedText) {
     }
     const Measured japanese = search_measured(path, "鍵語");
     EXPECT_EQ(japanese.summary, "done 1 1 cp932.txt@行1x1");
+    EXPECT_LE(japanese.extra_kib, target_kib(SIZE));
     std::cout << "[ measured ] 256 MiB CP932 line: peak " << ascii.extra_kib / 1024 << " MiB for ASCII, "
               << japanese.extra_kib / 1024 << " MiB for Japanese (target " << target_kib(SIZE) / 1024 << " MiB)\n";
     RecordProperty("cp932_ascii_peak_mib", std::to_string(ascii.extra_kib / 1024));

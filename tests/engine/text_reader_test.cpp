@@ -75,9 +75,32 @@ TEST(Cp932, MicrosoftMappingsOfTheCodePage) {
 }
 
 TEST(Cp932, UndefinedSequencesAreDropped) {
-    EXPECT_EQ(decode_cp932("a\x85\x40" "b"), "ab");     // lead and trail of an undefined pair
-    EXPECT_EQ(decode_cp932("a\x82\x0A" "b"), "a\nb");   // a lead byte before a non-trail byte
-    EXPECT_EQ(decode_cp932("ab\x82"), "ab");            // an incomplete pair at the end
+    EXPECT_EQ(decode_cp932("a\x85\x40"
+                           "b"),
+              "ab");  // lead and trail of an undefined pair
+    EXPECT_EQ(decode_cp932("a\x82\x0A"
+                           "b"),
+              "a\nb");                        // a lead byte before a non-trail byte
+    EXPECT_EQ(decode_cp932("ab\x82"), "ab");  // an incomplete pair at the end
+}
+
+TEST(Cp932, DecodingInPiecesGivesWhatDecodingAtOnceGives) {
+    // Lead bytes at every place of a piece's end: pairs, undefined pairs, a lead before a
+    // non-trail byte, single-byte katakana and ASCII runs longer than eight bytes.
+    const std::string bytes =
+        "\x8C\xAE\x8C\xEA abcdefghijklmnop \xB1\xB2\x82\x0A\x85\x40\x88\x9F\x81\x5C"
+        "x"
+        "\x82\xA0\x82";
+    const std::string whole = decode_cp932(bytes);
+    for (std::size_t size = 1; size <= 5; ++size) {
+        Cp932Decoder decoder;
+        std::string out;
+        for (std::size_t at = 0; at < bytes.size(); at += size)
+            decoder.decode(std::string_view(bytes).substr(at, size), out);
+        decoder.finish();
+        EXPECT_EQ(out, whole) << "pieces of " << size;
+    }
+    EXPECT_EQ(whole, "鍵語 abcdefghijklmnop ｱｲ\n亜―xあ");
 }
 
 TEST(TextReader, FilesThatCannotBeReadGiveNothingSilently) {
