@@ -12,11 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "search/diagnostics.hpp"
+#include "search/text_rules.hpp"
 #include "searchrun/collect_files.hpp"
 #include "searchrun/keywords.hpp"
 #include "searchrun/search_worker.hpp"
-#include "search/diagnostics.hpp"
-#include "search/text_rules.hpp"
 #include "store/atomic_file.hpp"
 #include "ui/csv_writer.hpp"
 
@@ -148,8 +148,8 @@ private:
 void print_line(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
 std::string final_status(const DoneMessage& done) {
-    const std::string counts = std::to_string(done.total_files) + " ファイル中 " + std::to_string(done.matched_files) +
-                               " ファイルにヒット";
+    const std::string counts =
+        std::to_string(done.total_files) + " ファイル中 " + std::to_string(done.matched_files) + " ファイルにヒット";
     return done.cancelled ? "検索中止: " + counts + "（中断時点）" : "検索完了: " + counts;
 }
 
@@ -201,7 +201,7 @@ int run(const Options& options, const sigset_t& interrupt_signals) {
         }
         // The rows of one batch leave in one write: one system call per batch, not per row.
         std::string batch;
-        for (WorkerMessage& message : queue.wait_take_all(std::chrono::milliseconds(100))) {
+        for (WorkerMessage& message : queue.wait_done_take_all(std::chrono::milliseconds(100))) {
             if (auto* row = std::get_if<RowMessage>(&message)) {
                 batch += csv_result_row(row->row);
                 ++rows;

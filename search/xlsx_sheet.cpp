@@ -83,7 +83,9 @@ enum class ValueKind : std::uint8_t {
 };
 
 // A cell whose type says it may hold text. Its place is added only when its turn in reading
-// order comes, so a cell's damage surfaces after the places before it.
+// order comes, so a cell's damage surfaces after the places before it. Offsets into the walk's
+// texts fit 32 bits: the texts come from one part, which inflates to at most MAX_ENTRY_BYTES
+// (even UTF-16 text grows by half at most as UTF-8).
 struct TextCell {
     CellPosition position;
     std::uint32_t value = 0;

@@ -6,8 +6,12 @@
 namespace quorvane {
 
 void MessageQueue::push(WorkerMessage message) {
+    bool wake = false;
     {
         const std::lock_guard lock(mutex_);
+        // A consumer waiting for "done" alone is not woken for each row and progress message.
+        wake = waiters_for_any_ > 0 || std::holds_alternative<DoneMessage>(message);
+        if (std::holds_alternative<DoneMessage>(message)) done_waiting_ = true;
         if (auto* row = std::get_if<RowMessage>(&message)) {
             std::vector<std::vector<ResultRow>>& blocks = waiting_.row_blocks;
             // A block grows by doubling up to its size, so the producer never holds the lock
@@ -19,12 +23,13 @@ void MessageQueue::push(WorkerMessage message) {
             waiting_.others.push_back(PlacedMessage{waiting_rows_, std::move(message)});
         }
     }
-    arrived_.notify_one();
+    if (wake) arrived_.notify_all();
 }
 
 TakenMessages MessageQueue::take_locked() {
     TakenMessages taken = std::exchange(waiting_, TakenMessages{});
     waiting_rows_ = 0;
+    done_waiting_ = false;
     return taken;
 }
 
@@ -62,7 +67,17 @@ std::vector<WorkerMessage> MessageQueue::take_all() {
 
 std::vector<WorkerMessage> MessageQueue::wait_take_all(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
+    ++waiters_for_any_;
     arrived_.wait_for(lock, timeout, [this] { return waiting_rows_ != 0 || !waiting_.others.empty(); });
+    --waiters_for_any_;
+    TakenMessages taken = take_locked();
+    lock.unlock();
+    return in_arrival_order(std::move(taken));
+}
+
+std::vector<WorkerMessage> MessageQueue::wait_done_take_all(std::chrono::milliseconds period) {
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, period, [this] { return done_waiting_; });
     TakenMessages taken = take_locked();
     lock.unlock();
     return in_arrival_order(std::move(taken));

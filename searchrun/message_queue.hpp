@@ -40,6 +40,11 @@ public:
     // Waits up to `timeout` for a message, then takes every waiting one (possibly none).
     std::vector<WorkerMessage> wait_take_all(std::chrono::milliseconds timeout);
 
+    // Waits until "done" is waiting or `period` has passed, then takes every waiting message.
+    // A consumer that shows rows and progress now and then wakes once a period instead of once
+    // a message, and still learns of the end at once.
+    std::vector<WorkerMessage> wait_done_take_all(std::chrono::milliseconds period);
+
     // Takes every waiting message without waiting, as take_all does, with the rows in their blocks.
     TakenMessages take_all_grouped();
 
@@ -54,6 +59,8 @@ private:
     std::condition_variable arrived_;
     TakenMessages waiting_;         // guarded by mutex_
     std::size_t waiting_rows_ = 0;  // rows in waiting_.row_blocks; guarded by mutex_
+    bool done_waiting_ = false;     // a "done" is among waiting_.others; guarded by mutex_
+    int waiters_for_any_ = 0;       // consumers in wait_take_all; guarded by mutex_
 };
 
 }  // namespace quorvane

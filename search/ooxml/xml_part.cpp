@@ -39,25 +39,29 @@ constexpr std::uint64_t NODE_BYTES = 64;
 constexpr std::uint64_t ATTRIBUTE_BYTES = 40;
 
 void XmlParseBound::add(std::string_view bytes) {
+    if (bytes.empty()) return;
     // Every element or CDATA section starts with "<" not followed by "/"; every text run starts
     // right after a ">" with a byte other than "<"; every attribute needs a "=". Counting bytes
     // this way can overcount (a "=" in text) but never undercount, however the markup is built.
-    char last = last_;
-    std::uint64_t nodes = 0;
+    // Each byte is looked at with the one after it, without branches, so that the loop runs
+    // over many bytes at once.
+    const auto node_starts = [](unsigned char current, unsigned char next) -> std::uint64_t {
+        return static_cast<std::uint64_t>((current == '<') & (next != '/')) +
+               static_cast<std::uint64_t>((current == '>') & (next != '<'));
+    };
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::uint64_t nodes = node_starts(static_cast<unsigned char>(last_), data[0]);
     std::uint64_t attributes = 0;
-    for (const char c : bytes) {
-        if (last == '<') {
-            if (c != '/') ++nodes;
-        } else if (last == '>') {
-            if (c != '<') ++nodes;
-        }
-        if (c == '=') ++attributes;
-        last = c;
+    for (std::size_t i = 0; i + 1 < size; ++i) {
+        nodes += node_starts(data[i], data[i + 1]);
+        attributes += static_cast<std::uint64_t>(data[i] == '=');
     }
-    size_ += bytes.size();
+    attributes += static_cast<std::uint64_t>(data[size - 1] == '=');
+    size_ += size;
     nodes_ += nodes;
     attributes_ += attributes;
-    last_ = last;
+    last_ = static_cast<char>(data[size - 1]);
 }
 
 std::uint64_t XmlParseBound::settled() const { return size_ + nodes_ * NODE_BYTES + attributes_ * ATTRIBUTE_BYTES; }

@@ -9,6 +9,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -52,6 +53,14 @@ bool needs_no_declaration(std::string_view name) {
     return name.starts_with('#') || name == "amp" || name == "lt" || name == "gt" || name == "apos" || name == "quot";
 }
 
+// True when the name `name` (as expat gives it) has the local name `local`.
+bool has_local_name(const char* name, std::string_view local) {
+    // Most attributes have no namespace: their name is the local name itself.
+    if (std::strncmp(name, local.data(), local.size()) == 0 && name[local.size()] == '\0') return true;
+    const char* separator = std::strrchr(name, NAMESPACE_SEPARATOR);
+    return separator != nullptr && std::string_view(separator + 1) == local;
+}
+
 struct ParserFree {
     void operator()(XML_ParserStruct* parser) const { XML_ParserFree(parser); }
 };
@@ -60,7 +69,7 @@ struct ParserFree {
 
 std::string_view XmlAttributes::value(std::string_view local) const {
     for (int i = 0; i + 1 < count_; i += 2)
-        if (split_name(pairs_[i]).local == local) return pairs_[i + 1];
+        if (has_local_name(pairs_[i], local)) return pairs_[i + 1];
     return {};
 }
 
@@ -85,6 +94,7 @@ struct XmlStreamParser::State {
     bool entities_declared = false;
     bool capturing_tag = false;  // the default handler collects the raw start tag into `tag`
     std::string tag;
+    std::string last_uri;  // the namespace of the last element name that had one
 
     std::runtime_error error(const std::string& cause) const { return std::runtime_error(part_name + ": " + cause); }
 
@@ -101,16 +111,27 @@ struct XmlStreamParser::State {
         }
     }
 
+    // Splits an element name. Nearly all elements of a part share a namespace or two, so the
+    // name is first compared with the last URI met instead of being scanned for its end.
+    NameParts split_element_name(const char* name) {
+        const std::size_t length = last_uri.size();
+        if (length != 0 && std::strncmp(name, last_uri.data(), length) == 0 && name[length] == NAMESPACE_SEPARATOR)
+            return {std::string_view(name, length), std::string_view(name + length + 1)};
+        const NameParts parts = split_name(name);
+        if (!parts.uri.empty()) last_uri.assign(parts.uri);
+        return parts;
+    }
+
     void start(const char* name, const char** attributes) {
         if (++depth > MAX_XML_DEPTH) throw error("elements nested deeper than " + std::to_string(MAX_XML_DEPTH));
         if (entities_declared) refuse_declared_entities_in_tag();
-        const NameParts parts = split_name(name);
+        const NameParts parts = split_element_name(name);
         events.start_element(XmlStartTag{parts.uri, parts.local, depth,
                                          XmlAttributes(attributes, XML_GetSpecifiedAttributeCount(parser.get()))});
     }
 
     void end(const char* name) {
-        const NameParts parts = split_name(name);
+        const NameParts parts = split_element_name(name);
         events.end_element(parts.uri, parts.local, depth);
         --depth;
     }

@@ -112,24 +112,51 @@ TEST(MessageQueue, PlacesCountFromTheLastTake) {
     EXPECT_EQ(taken.others[0].rows_before, 1u);
 }
 
-// The consumer takes while the producer pushes: nothing is lost, duplicated or reordered.
+// The consumer takes while the producer pushes: nothing is lost, duplicated or reordered,
+// whether the consumer wakes for every message or only for "done" and once a period.
 TEST(MessageQueue, ConcurrentTakesSeeOneOrderedStream) {
-    MessageQueue queue;
-    const Traffic traffic{"stream", 5 * BLOCK, 3, true};
-    const std::vector<WorkerMessage> sent = messages_of(traffic);
-    std::thread producer([&] {
-        for (const WorkerMessage& message : sent) queue.push(message);
-    });
-    std::vector<WorkerMessage> received;
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // a lost "done"
-    while ((received.empty() || !std::holds_alternative<DoneMessage>(received.back())) &&
-           std::chrono::steady_clock::now() < give_up) {
-        for (WorkerMessage& message : queue.wait_take_all(std::chrono::milliseconds(50))) {
-            received.push_back(std::move(message));
+    for (const bool done_only : {false, true}) {
+        MessageQueue queue;
+        const Traffic traffic{"stream", 5 * BLOCK, 3, true};
+        const std::vector<WorkerMessage> sent = messages_of(traffic);
+        std::thread producer([&] {
+            for (const WorkerMessage& message : sent) queue.push(message);
+        });
+        std::vector<WorkerMessage> received;
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // a lost "done"
+        while ((received.empty() || !std::holds_alternative<DoneMessage>(received.back())) &&
+               std::chrono::steady_clock::now() < give_up) {
+            const auto period = std::chrono::milliseconds(done_only ? 5 : 50);
+            for (WorkerMessage& message : done_only ? queue.wait_done_take_all(period) : queue.wait_take_all(period))
+                received.push_back(std::move(message));
         }
+        producer.join();
+        EXPECT_EQ(received, sent) << (done_only ? "waiting for done" : "waiting for any message");
     }
+}
+
+// A consumer waiting for "done" with a period far longer than the test is woken by "done" and
+// gets everything before it; one waiting for any message is woken by a row.
+TEST(MessageQueue, WaitersAreWokenByWhatTheyWaitFor) {
+    MessageQueue queue;
+    std::thread producer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        queue.push(RowMessage{ResultRow{1, "a", "b", 1, 1, "", "/a"}});
+        queue.push(StatusMessage{"s"});
+        queue.push(DoneMessage{1, 1, false});
+    });
+    const std::vector<WorkerMessage> taken = queue.wait_done_take_all(std::chrono::hours(1));
     producer.join();
-    EXPECT_EQ(received, sent);
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_TRUE(std::holds_alternative<DoneMessage>(taken.back()));
+
+    std::thread row_producer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        queue.push(RowMessage{ResultRow{2, "a", "b", 1, 1, "", "/a"}});
+    });
+    const std::vector<WorkerMessage> row = queue.wait_take_all(std::chrono::hours(1));
+    row_producer.join();
+    EXPECT_EQ(row.size(), 1u);
 }
 
 }  // namespace
