@@ -90,9 +90,18 @@ TEST(Cli, OutputFileIsWrittenWholeAndHelpExplainsUsage) {
     EXPECT_EQ(unknown.exit_status, 2);
 }
 
+// True once the process `pid` has SIGINT blocked: quorvane-cli blocks it first thing, so a
+// SIGINT sent from then on is taken as a cancel request instead of ending the process.
+bool blocks_interrupt(pid_t pid) {
+    const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+    const std::size_t at = status.find("SigBlk:");
+    if (at == std::string::npos) return false;
+    const unsigned long long blocked = std::stoull(status.substr(at + 7), nullptr, 16);
+    return (blocked & (1ull << (SIGINT - 1))) != 0;
+}
+
 TEST(Cli, InterruptCancelsLikeTheCancelButton) {
     TempDir dir;
-    // A FIFO never blocks the run, so use many files to give the signal time to land.
     for (int i = 0; i < 3000; ++i) write_file(dir.file("d/f" + std::to_string(i) + ".txt"), "abc\n");
     const std::string out = dir.file("out.csv");
     const std::string err = dir.file("err.txt");
@@ -104,17 +113,19 @@ TEST(Cli, InterruptCancelsLikeTheCancelButton) {
         execl(QUORVANE_CLI_PATH, QUORVANE_CLI_PATH, "-k", "abc", dir.file("d").c_str(), nullptr);
         _exit(127);
     }
-    // Wait for the first rows, then interrupt.
-    for (int i = 0; i < 500 && read_file(out).find("\"1\",") == std::string::npos; ++i) usleep(10000);
+    // The interrupt waits, blocked, until the reporting loop's first look, which comes as soon
+    // as the worker has started: far sooner than 3000 files can be read.
+    for (int i = 0; i < 1000 && !blocks_interrupt(child); ++i) usleep(1000);
     kill(child, SIGINT);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    const std::string errors = read_file(err);
-    if (errors.rfind("検索完了", 0) == 0) GTEST_SKIP() << "the run ended before the interrupt";
     EXPECT_EQ(WEXITSTATUS(status), 130);
-    EXPECT_NE(errors.find("検索中止: 3000 ファイル中 "), std::string::npos);
+    const std::string errors = read_file(err);
+    EXPECT_EQ(errors.rfind("検索中止: 3000 ファイル中 ", 0), 0u) << errors;
     EXPECT_NE(errors.find("ファイルにヒット（中断時点）\n"), std::string::npos);
+    // The rows written stop at the file being read when the run was cancelled.
+    EXPECT_EQ(read_file(out).find("\"3000\","), std::string::npos);
 }
 
 }  // namespace

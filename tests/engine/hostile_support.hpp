@@ -39,6 +39,14 @@ std::vector<std::string> lines_of(std::string_view text);
 std::vector<std::string> row_paths(const RunOutcome& outcome);
 
 // What a forked child did.
+// False in a build with AddressSanitizer or ThreadSanitizer: their shadow memory and the
+// quarantine of freed blocks make peak memory figures say nothing about the program.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool MEMORY_FIGURES_HOLD = false;
+#else
+inline constexpr bool MEMORY_FIGURES_HOLD = true;
+#endif
+
 struct ChildOutcome {
     bool finished = false;          // false: killed at the deadline (a hang)
     int exit_code = -1;             // 0 when the body returned normally

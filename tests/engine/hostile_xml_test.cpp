@@ -137,7 +137,9 @@ TEST_P(HostileXml, PartOfTinyElementsIsRefusedBeforeParsing) {
     EXPECT_EQ(lines[0].rfind("quorvane: " + std::string(GetParam().operation) + ": " + path + ": ", 0), 0u);
     EXPECT_NE(lines[0].find("would take more than 1024 MiB of memory to parse"), std::string::npos) << lines[0];
     // Parsed, the tree alone would have taken over 1 GiB.
-    EXPECT_LT(child.peak_rss_kib, static_cast<std::int64_t>(MAX_XML_PARSE_BYTES / 1024));
+    if (hostile::MEMORY_FIGURES_HOLD) {
+        EXPECT_LT(child.peak_rss_kib, static_cast<std::int64_t>(MAX_XML_PARSE_BYTES / 1024));
+    }
 }
 
 // Billion laughs: entity definitions are never expanded. The reference stays as its literal
