@@ -56,9 +56,15 @@ bool is_kernel_interface(const struct statfs& info) {
 
 constexpr const char* KERNEL_INTERFACE = "a kernel interface file, not a document";
 
-}  // namespace
+void clear_nonblocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
 
-FileDescriptor open_regular_file(const std::string& path) {
+// Opens `path` as open_regular_file describes and fills `after` with the opened file's status.
+// The descriptor is left non-blocking when `blocking` is false (reading a regular file ignores
+// the flag; the reader below clears it should a file system say otherwise).
+FileDescriptor open_checked(const std::string& path, struct stat& after, bool blocking) {
     struct stat before {};
     if (::stat(path.c_str(), &before) != 0) throw_errno("cannot open", errno);
     if (!S_ISREG(before.st_mode)) throw std::runtime_error("not a regular file");
@@ -69,33 +75,45 @@ FileDescriptor open_regular_file(const std::string& path) {
     // open still returns at once, and the second test below refuses it.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) throw_errno("cannot open", errno);
-    struct stat after {};
     if (::fstat(fd.get(), &after) != 0) throw_errno("cannot stat", errno);
     if (!S_ISREG(after.st_mode)) throw std::runtime_error("not a regular file");
     if (::fstatfs(fd.get(), &file_system) == 0 && is_kernel_interface(file_system))
         throw std::runtime_error(KERNEL_INTERFACE);
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    if (blocking) clear_nonblocking(fd.get());
     return fd;
 }
 
-std::string read_regular_file(const std::string& path) {
-    const FileDescriptor fd = open_regular_file(path);
+}  // namespace
+
+FileDescriptor open_regular_file(const std::string& path) {
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) throw_errno("cannot stat", errno);
+    return open_checked(path, info, true);
+}
+
+std::string read_regular_file(const std::string& path) {
+    struct stat info {};
+    const FileDescriptor fd = open_checked(path, info, false);
     // Read straight into the result, sized by the file's length; a file that grows meanwhile
-    // is read to its new end, one that shrinks gives what it holds.
-    std::string bytes(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    // is read to its new end, one that shrinks gives what it holds. A read that comes back
+    // short once the length is reached is the end: no further call is needed to learn it.
+    const auto expected = static_cast<std::size_t>(info.st_size);
+    std::string bytes(expected + 1, '\0');
     std::size_t filled = 0;
     for (;;) {
         if (filled == bytes.size()) bytes.resize(bytes.size() + (bytes.size() / 2) + (1 << 16));
-        const ssize_t n = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+        const std::size_t wanted = bytes.size() - filled;
+        const ssize_t n = ::read(fd.get(), bytes.data() + filled, wanted);
         if (n < 0) {
             if (errno == EINTR) continue;
+            if (errno == EAGAIN) {
+                clear_nonblocking(fd.get());
+                continue;
+            }
             throw_errno("cannot read", errno);
         }
         if (n == 0) break;
         filled += static_cast<std::size_t>(n);
+        if (static_cast<std::size_t>(n) < wanted && filled >= expected) break;
     }
     bytes.resize(filled);
     return bytes;

@@ -11,10 +11,13 @@ namespace {
 
 void append_field(std::string& out, std::string_view field) {
     out += '"';
-    for (const char c : field) {
-        if (c == '"') out += '"';
-        out += c;
+    // Copies the field in runs between quotes, each quote doubled.
+    for (std::size_t quote = field.find('"'); quote != std::string_view::npos; quote = field.find('"')) {
+        out.append(field.data(), quote + 1);
+        out += '"';
+        field.remove_prefix(quote + 1);
     }
+    out.append(field);
     out += '"';
 }
 

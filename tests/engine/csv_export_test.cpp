@@ -25,11 +25,12 @@ TEST(CsvExport, ExactBytes) {
         {2, "c.pdf", "1", 1, 1, "", "/d/c.pdf"},
     };
     write_results_csv(dir.file("out.csv"), "報告  会議", "2025-03-07 09:05:02", rows);
-    EXPECT_EQ(read_file(dir.file("out.csv")),
-              "\"検索キーワード：報告  会議\",\"出力日時：2025-03-07 09:05:02\"\r\n"
-              "\"No\",\"ファイル名\",\"該当位置\",\"位置内の個数\",\"ファイル内の個数\",\"プレビュー\",\"ファイルパス\"\r\n"
-              "\"1\",\"a,b.txt\",\"行3\",\"2\",\"12\",\"say \"\"hi\"\"\",\"/d/a,b.txt\"\r\n"
-              "\"2\",\"c.pdf\",\"1\",\"1\",\"1\",\"\",\"/d/c.pdf\"\r\n");
+    EXPECT_EQ(
+        read_file(dir.file("out.csv")),
+        "\"検索キーワード：報告  会議\",\"出力日時：2025-03-07 09:05:02\"\r\n"
+        "\"No\",\"ファイル名\",\"該当位置\",\"位置内の個数\",\"ファイル内の個数\",\"プレビュー\",\"ファイルパス\"\r\n"
+        "\"1\",\"a,b.txt\",\"行3\",\"2\",\"12\",\"say \"\"hi\"\"\",\"/d/a,b.txt\"\r\n"
+        "\"2\",\"c.pdf\",\"1\",\"1\",\"1\",\"\",\"/d/c.pdf\"\r\n");
 }
 
 TEST(CsvExport, ReplacesAnExistingFileWholeAndLeavesNoTemporaryFile) {

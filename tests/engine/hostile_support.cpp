@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <stdexcept>
 
 #include "searchrun/message_queue.hpp"
@@ -422,6 +423,14 @@ void replace_entry(std::vector<RawZipEntry>& entries, RawZipEntry entry) {
     } else {
         entries.push_back(std::move(entry));
     }
+}
+
+std::int64_t current_rss_kib() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+    return 0;
 }
 
 }  // namespace quorvane::hostile

@@ -47,6 +47,10 @@ inline constexpr bool MEMORY_FIGURES_HOLD = false;
 inline constexpr bool MEMORY_FIGURES_HOLD = true;
 #endif
 
+// This process's resident memory now, in KiB (0 when it cannot be read). A forked child starts
+// with it, so a child's peak is measured against it.
+std::int64_t current_rss_kib();
+
 struct ChildOutcome {
     bool finished = false;          // false: killed at the deadline (a hang)
     int exit_code = -1;             // 0 when the body returned normally

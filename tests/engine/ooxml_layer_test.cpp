@@ -124,12 +124,13 @@ TEST(Relationships, ResolveTargetsAgainstTheOwningPart) {
 TEST(Relationships, ReadByIdAndType) {
     TempDir dir;
     const std::string path = dir.file("r.zip");
-    write_zip(path, {{"xl/_rels/workbook.xml.rels",
-                      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                      "<Relationship Id=\"rId2\" Type=\"http://x/relationships/worksheet\" Target=\"worksheets/s2.xml\"/>"
-                      "<Relationship Id=\"rId1\" Type=\"http://x/relationships/worksheet\" Target=\"/xl/worksheets/s1.xml\"/>"
-                      "<Relationship Id=\"rId3\" Type=\"http://x/relationships/hyperlink\" Target=\"http://e/\" "
-                      "TargetMode=\"External\"/></Relationships>"}});
+    write_zip(path,
+              {{"xl/_rels/workbook.xml.rels",
+                "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                "<Relationship Id=\"rId2\" Type=\"http://x/relationships/worksheet\" Target=\"worksheets/s2.xml\"/>"
+                "<Relationship Id=\"rId1\" Type=\"http://x/relationships/worksheet\" Target=\"/xl/worksheets/s1.xml\"/>"
+                "<Relationship Id=\"rId3\" Type=\"http://x/relationships/hyperlink\" Target=\"http://e/\" "
+                "TargetMode=\"External\"/></Relationships>"}});
     const ZipArchive archive(path);
     const Relationships rels = Relationships::read_for(archive, "xl/workbook.xml");
     ASSERT_NE(rels.find("rId1"), nullptr);

@@ -159,6 +159,7 @@ TEST(XmlStream, EntityGrowthInAnAttributeStaysSmall) {
         laughs += "\">";
     }
     laughs += "]><r>";
+    const std::int64_t start_kib = hostile::current_rss_kib();
     const hostile::ChildOutcome child = hostile::run_in_child([&] {
         class Ignore final : public XmlEvents {
             void start_element(const XmlStartTag&) override {}
@@ -180,7 +181,7 @@ TEST(XmlStream, EntityGrowthInAnAttributeStaysSmall) {
     ASSERT_TRUE(child.finished);
     EXPECT_EQ(child.result.rfind("refused: part.xml: ", 0), 0u) << child.result;
     if (hostile::MEMORY_FIGURES_HOLD) {
-        EXPECT_LT(child.peak_rss_kib, 160 * 1024);
+        EXPECT_LT(child.peak_rss_kib - start_kib, 160 * 1024);
     }
 }
 

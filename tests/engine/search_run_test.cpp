@@ -121,19 +121,25 @@ TEST_P(SearchWorker, RowsAreNumberedAcrossFilesThenOneStatusPerFileThenDone) {
 
 TEST_P(SearchWorker, CancelBeforeTheFirstFileSendsOnlyDone) {
     std::atomic<bool> cancel{true};
-    const auto messages = run_worker({{"k"}, "AND", {"a", "b"}}, [](const std::string&, ReaderContext&) {
-        ADD_FAILURE() << "no file may be searched";
-        return FileMatches{};
-    }, cancel);
+    const auto messages = run_worker(
+        {{"k"}, "AND", {"a", "b"}},
+        [](const std::string&, ReaderContext&) {
+            ADD_FAILURE() << "no file may be searched";
+            return FileMatches{};
+        },
+        cancel);
     EXPECT_EQ(messages, (std::vector<WorkerMessage>{DoneMessage{2, 0, true}}));
 }
 
 TEST(SearchWorkerOneThread, CancelDuringTheLastFileStillReportsItAndEndsCancelled) {
     std::atomic<bool> cancel{false};
-    const auto messages = run_one_thread({{"k"}, "AND", {"a", "b"}}, [&](const std::string& path, ReaderContext&) {
-        if (path == "b") cancel = true;
-        return fake_matches(1);
-    }, cancel);
+    const auto messages = run_one_thread(
+        {{"k"}, "AND", {"a", "b"}},
+        [&](const std::string& path, ReaderContext&) {
+            if (path == "b") cancel = true;
+            return fake_matches(1);
+        },
+        cancel);
     ASSERT_EQ(messages.size(), 5u);
     EXPECT_EQ(messages[3], WorkerMessage(StatusMessage{"検索中... 2/2 ファイル"}));
     EXPECT_EQ(messages[4], WorkerMessage(DoneMessage{2, 2, true}));
@@ -142,11 +148,14 @@ TEST(SearchWorkerOneThread, CancelDuringTheLastFileStillReportsItAndEndsCancelle
 TEST(SearchWorkerOneThread, CancelMidRunStopsBeforeTheNextFile) {
     std::atomic<bool> cancel{false};
     std::vector<std::string> searched;
-    const auto messages = run_one_thread({{"k"}, "AND", {"a", "b", "c"}}, [&](const std::string& path, ReaderContext&) {
-        searched.push_back(path);
-        if (path == "a") cancel = true;
-        return fake_matches(1);
-    }, cancel);
+    const auto messages = run_one_thread(
+        {{"k"}, "AND", {"a", "b", "c"}},
+        [&](const std::string& path, ReaderContext&) {
+            searched.push_back(path);
+            if (path == "a") cancel = true;
+            return fake_matches(1);
+        },
+        cancel);
     EXPECT_EQ(searched, std::vector<std::string>{"a"});
     EXPECT_EQ(messages, (std::vector<WorkerMessage>{RowMessage{{1, "a", "行1", 1, 1, "p", "a"}},
                                                     StatusMessage{"検索中... 1/3 ファイル"}, DoneMessage{3, 1, true}}));
@@ -158,9 +167,12 @@ TEST_P(SearchWorker, RealFilesThroughTheReaders) {
     write_file(dir.file("b.md"), "nothing");
     std::atomic<bool> cancel{false};
     const SearchJob job{{"key"}, "AND", {dir.file("a.txt"), dir.file("b.md")}};
-    const auto messages = run_worker(job, [&](const std::string& path, ReaderContext& context) {
-        return search_file_for_keywords(path, job.keywords, job.mode, context);
-    }, cancel);
+    const auto messages = run_worker(
+        job,
+        [&](const std::string& path, ReaderContext& context) {
+            return search_file_for_keywords(path, job.keywords, job.mode, context);
+        },
+        cancel);
     ASSERT_EQ(messages.size(), 4u);
     EXPECT_EQ(std::get<RowMessage>(messages[0]).row,
               (ResultRow{1, "a.txt", "行2", 2, 2, "key key ", dir.file("a.txt")}));
@@ -181,9 +193,12 @@ TEST(SearchWorkerThreads, ManyFilesGiveTheSameMessagesAsOneThread) {
     for (const unsigned threads : {1u, 2u, 8u}) {
         std::atomic<bool> cancel{false};
         MessageQueue queue;
-        run_search_worker(job, cancel, queue, [&](const std::string& path, ReaderContext& context) {
-            return search_file_for_keywords(path, job.keywords, job.mode, context);
-        }, threads);
+        run_search_worker(
+            job, cancel, queue,
+            [&](const std::string& path, ReaderContext& context) {
+                return search_file_for_keywords(path, job.keywords, job.mode, context);
+            },
+            threads);
         runs.push_back(queue.take_all());
     }
     EXPECT_EQ(runs[0].size(), 594u + 200u + 1u);  // rows, one status per file, done
@@ -198,14 +213,16 @@ TEST(SearchWorkerThreads, CancelWhileAFileIsReportedSendsNothingOfLaterFiles) {
     std::atomic<bool> first_started{false};
     MessageQueue queue;
     std::thread worker([&] {
-        run_search_worker({{"k"}, "AND", {"a", "b", "c", "d"}}, cancel, queue,
-                          [&](const std::string& path, ReaderContext&) {
-                              if (path == "a") {
-                                  first_started = true;
-                                  pressed_future.wait();  // "a" is being searched when cancel is pressed
-                              }
-                              return fake_matches(1);
-                          }, 4);
+        run_search_worker(
+            {{"k"}, "AND", {"a", "b", "c", "d"}}, cancel, queue,
+            [&](const std::string& path, ReaderContext&) {
+                if (path == "a") {
+                    first_started = true;
+                    pressed_future.wait();  // "a" is being searched when cancel is pressed
+                }
+                return fake_matches(1);
+            },
+            4);
     });
     while (!first_started) std::this_thread::yield();
     cancel = true;
@@ -238,7 +255,9 @@ TEST(CollectFiles, OwnFilesFirstThenSubfoldersDepthFirst) {
     // The walk keeps the listing order, so only relative order inside one folder's lines is fixed.
     ASSERT_EQ(files.size(), 4u);
     EXPECT_EQ(files[0], "root/top.txt");
-    const auto at = [&](const std::string& name) { return std::find(files.begin(), files.end(), name) - files.begin(); };
+    const auto at = [&](const std::string& name) {
+        return std::find(files.begin(), files.end(), name) - files.begin();
+    };
     EXPECT_EQ(at("root/sub/deeper/deep.xlsx"), at("root/sub/inner.pdf") + 1);
 }
 

@@ -14,7 +14,7 @@ TEST(CountOccurrences, NonOverlappingCaseSensitiveExact) {
         std::int64_t expected;
     };
     const Case cases[] = {
-        {"aaaa", "aa", 2}, {"aaa", "aa", 1},  {"", "a", 0},           {"Abc abc", "abc", 1},
+        {"aaaa", "aa", 2},         {"aaa", "aa", 1},     {"", "a", 0},   {"Abc abc", "abc", 1},
         {"東京都東京", "東京", 2}, {"ＡＢＣ", "ABC", 0}, {"abc", "", 0}, {"a&amp;b", "&", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(count_occurrences(c.text, c.keyword), c.expected) << c.text;
@@ -91,19 +91,25 @@ TEST(Whitespace, TrimAndSplitUseTheWholeSet) {
     EXPECT_TRUE(split_at_whitespace(" \t ").empty());
     // Characters outside the set stay inside a keyword.
     EXPECT_EQ(split_at_whitespace("a\u200Bb").size(), 1u);
-    for (const char32_t c : {0x09, 0x0D, 0x1C, 0x1F, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A, 0x2028, 0x2029,
-                             0x202F, 0x205F, 0x3000})
+    for (const char32_t c :
+         {0x09, 0x0D, 0x1C, 0x1F, 0x20, 0x85, 0xA0, 0x1680, 0x2000, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000})
         EXPECT_TRUE(is_whitespace(c)) << std::hex << static_cast<unsigned>(c);
-    for (const char32_t c : {0x08, 0x0E, 0x1B, 0x21, 0x200B, 0x2060, 0xFEFF}) EXPECT_FALSE(is_whitespace(c)) << std::hex << static_cast<unsigned>(c);
+    for (const char32_t c : {0x08, 0x0E, 0x1B, 0x21, 0x200B, 0x2060, 0xFEFF})
+        EXPECT_FALSE(is_whitespace(c)) << std::hex << static_cast<unsigned>(c);
 }
 
 TEST(Utf8, ValidationAndRepair) {
     EXPECT_TRUE(is_valid_utf8("plain ascii and 日本語"));
-    EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));          // overlong
-    EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));      // surrogate
-    EXPECT_FALSE(is_valid_utf8("abc\xE6\x97"));       // truncated at the end
-    EXPECT_EQ(drop_invalid_utf8("a\xFF" "b\xE6\x97"), "ab");
-    EXPECT_EQ(replace_invalid_utf8("a\xFF" "b"), "a\uFFFD" "b");
+    EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));      // overlong
+    EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));  // surrogate
+    EXPECT_FALSE(is_valid_utf8("abc\xE6\x97"));   // truncated at the end
+    EXPECT_EQ(drop_invalid_utf8("a\xFF"
+                                "b\xE6\x97"),
+              "ab");
+    EXPECT_EQ(replace_invalid_utf8("a\xFF"
+                                   "b"),
+              "a\uFFFD"
+              "b");
 }
 
 TEST(FileExtension, LastDotOfTheNameLowerCased) {
@@ -112,8 +118,8 @@ TEST(FileExtension, LastDotOfTheNameLowerCased) {
         const char* expected;
     };
     const Case cases[] = {
-        {"/d/REPORT.TXT", ".txt"}, {"a.b.Docx", ".docx"}, {"/d/.txt", ""},    {"/d/..txt", ""},
-        {"readme", ""},            {"report.", "."},      {"dir.x/file", ""}, {"/a/Notes.Txt", ".txt"},
+        {"/d/REPORT.TXT", ".txt"}, {"a.b.Docx", ".docx"}, {"/d/.txt", ""},          {"/d/..txt", ""}, {"readme", ""},
+        {"report.", "."},          {"dir.x/file", ""},    {"/a/Notes.Txt", ".txt"},
     };
     for (const Case& c : cases) EXPECT_EQ(file_extension(c.path), c.expected) << c.path;
     EXPECT_EQ(target_exts().count(".pptx"), HAS_PPTX ? 1u : 0u);

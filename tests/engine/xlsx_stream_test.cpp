@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -113,14 +112,6 @@ TEST(XlsxStream, AFaultAnywhereInASheetPartAddsNothingOfThatSheet) {
     }
 }
 
-std::int64_t current_rss_kib() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
-    return 0;
-}
-
 // A sheet of 100 MiB of XML (400 000 rows of long numbers between a text cell at the top and
 // one at the bottom) from an archive of about 100 KB is read within the memory target of
 // 64 MiB plus twice the file: the part is never held whole, nor a tree of it.
@@ -143,7 +134,7 @@ TEST(XlsxStream, ABigSheetIsReadInLittleMemory) {
     const std::uint64_t file_size = std::filesystem::file_size(path);
     ASSERT_LT(file_size, 1u << 20);
 
-    const std::int64_t start_kib = current_rss_kib();
+    const std::int64_t start_kib = hostile::current_rss_kib();
     const hostile::ChildOutcome child = hostile::run_in_child(
         [&] {
             std::string found;
