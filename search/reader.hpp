@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "search/extracted_text.hpp"
 #include "search/match_types.hpp"
@@ -42,8 +43,12 @@ public:
     // cannot create one.
     MupdfContext& mupdf();
 
+    // Scratch memory for reading files in pieces, kept from file to file.
+    std::vector<char>& read_buffer() { return read_buffer_; }
+
 private:
     std::unique_ptr<MupdfContext> mupdf_;
+    std::vector<char> read_buffer_;
 };
 
 // A failure that leaves a reader instead of being handled inside it (a PDF page that fails
@@ -63,9 +68,12 @@ ExtractedText extract_docx(const std::string& path);
 ExtractedText extract_xlsx(const std::string& path);
 ExtractedText extract_pptx(const std::string& path);
 
+class TextPrefilter;
+
 // Hands the file to the reader of its extension; a file without a reader gives an empty text.
-// Throws ReaderFailure as extract_pdf does.
-ExtractedText extract_file(const std::string& path, ReaderContext& context);
+// With a `prefilter`, a plain-text file that it rules out gives an empty text without being
+// read whole. Throws ReaderFailure as extract_pdf does.
+ExtractedText extract_file(const std::string& path, ReaderContext& context, const TextPrefilter* prefilter = nullptr);
 
 // One file and one keyword: the records and the total. search_in_file and search_in_pdf
 // throw ReaderFailure as extract_pdf does; the others never throw.

@@ -6,13 +6,12 @@
 #include <unordered_map>
 
 #include "search/diagnostics.hpp"
+#include "search/text_prefilter.hpp"
 #include "search/text_rules.hpp"
 
 namespace quorvane {
 
-std::vector<std::string> split_keywords(std::string_view keyword_text) {
-    return split_at_whitespace(keyword_text);
-}
+std::vector<std::string> split_keywords(std::string_view keyword_text) { return split_at_whitespace(keyword_text); }
 
 FileMatches combine_keyword_results(const std::vector<std::pair<std::string, FileMatches>>& per_keyword_results,
                                     std::string_view mode) {
@@ -41,7 +40,10 @@ FileMatches search_file_for_keywords(const std::string& path, const std::vector<
     // Matching is guarded as well as reading: a file whose hits do not fit in memory fails
     // alone, and the run goes on with the next file.
     try {
-        const ExtractedText text = extract_file(path, context);
+        // Most plain-text files hold no keyword: a look at their bytes in small pieces settles
+        // that without reading them whole.
+        const TextPrefilter prefilter(keywords, mode == "AND");
+        const ExtractedText text = extract_file(path, context, &prefilter);
         if (keywords.size() == 1) return text.match(keywords.front());
 
         // A repeated keyword is searched again and replaces its earlier result in place; the
