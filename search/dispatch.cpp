@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "search/reader.hpp"
-#include "search/text_prefilter.hpp"
 
 namespace quorvane {
 
@@ -28,17 +27,18 @@ std::string file_extension(std::string_view path) {
     return ext;
 }
 
-ExtractedText extract_file(const std::string& path, ReaderContext& context, const TextPrefilter* prefilter) {
+bool is_plain_text_path(std::string_view path) {
+    const std::string ext = file_extension(path);
+    return ext == ".csv" || ext == ".txt" || ext == ".md" || ext == ".html" || ext == ".htm" || ext == ".xml";
+}
+
+ExtractedText extract_file(const std::string& path, ReaderContext& context) {
     const std::string ext = file_extension(path);
     if (ext == ".pdf") return extract_pdf(path, context);
     if (ext == ".docx") return extract_docx(path);
     if (ext == ".xlsx") return extract_xlsx(path);
     if (ext == ".pptx") return HAS_PPTX ? extract_pptx(path) : ExtractedText{};
-    if (ext == ".csv" || ext == ".txt" || ext == ".md" || ext == ".html" || ext == ".htm" || ext == ".xml") {
-        if (prefilter != nullptr && prefilter->rules_out(path, context.read_buffer()))
-            return ExtractedText::from_lines({});
-        return extract_text_based(path);
-    }
+    if (is_plain_text_path(path)) return extract_text_based(path);
     return {};
 }
 

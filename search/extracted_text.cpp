@@ -103,15 +103,20 @@ std::size_t line_start_before(std::string_view text, std::size_t pos) {
 }  // namespace
 
 FileMatches ExtractedText::match_lines(std::string_view keyword) const {
+    FileMatches result;
+    match_text_lines(buffer_, SubstringFinder(keyword), 1, result);
+    return result;
+}
+
+void match_text_lines(std::string_view text, const SubstringFinder& finder, std::int64_t first_line,
+                      FileMatches& result) {
     // A keyword never holds a line end, so no occurrence spans two lines and a scan of the
     // whole buffer counts exactly what a line-by-line scan counts.
-    FileMatches result;
-    const std::string_view text = buffer_;
-    if (keyword.find_first_of("\r\n") != std::string_view::npos) return result;
+    const std::string_view keyword = finder.needle();
+    if (keyword.find_first_of("\r\n") != std::string_view::npos) return;
 
-    std::int64_t line_number = 1;
+    std::int64_t line_number = first_line;
     std::size_t counted_up_to = 0;  // line ends before this offset are in line_number
-    const SubstringFinder finder(keyword);
     std::size_t pos = 0;
     while (pos + keyword.size() <= text.size()) {
         const std::size_t hit = finder.find(text, pos);
@@ -141,7 +146,8 @@ FileMatches ExtractedText::match_lines(std::string_view keyword) const {
         counted_up_to = line_end;
         pos = line_end;
     }
-    return result;
 }
+
+std::int64_t count_text_line_ends(std::string_view text) { return count_line_ends(text, 0, text.size()); }
 
 }  // namespace quorvane

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "search/match_types.hpp"
+#include "search/substring_search.hpp"
 
 namespace quorvane {
 
@@ -65,5 +66,15 @@ private:
     std::vector<Unit> units_;
     std::vector<Span> extras_;
 };
+
+// Adds to `result` the records of the plain text `text`, whose first line is `first_line`: a
+// record "行{n}" for each line with hits, as ExtractedText::match gives for a whole file.
+// `text` must hold whole lines: it ends where the file does or just after a line end.
+void match_text_lines(std::string_view text, const SubstringFinder& finder, std::int64_t first_line,
+                      FileMatches& result);
+
+// The line ends in `text`: CR LF, a lone CR and a lone LF each count one; a CR at the very end
+// counts as a lone one.
+std::int64_t count_text_line_ends(std::string_view text);
 
 }  // namespace quorvane

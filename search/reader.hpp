@@ -68,12 +68,12 @@ ExtractedText extract_docx(const std::string& path);
 ExtractedText extract_xlsx(const std::string& path);
 ExtractedText extract_pptx(const std::string& path);
 
-class TextPrefilter;
+// True when the path names a plain-text file (CSV, TXT, MD, HTML, HTM, XML by its extension).
+bool is_plain_text_path(std::string_view path);
 
 // Hands the file to the reader of its extension; a file without a reader gives an empty text.
-// With a `prefilter`, a plain-text file that it rules out gives an empty text without being
-// read whole. Throws ReaderFailure as extract_pdf does.
-ExtractedText extract_file(const std::string& path, ReaderContext& context, const TextPrefilter* prefilter = nullptr);
+// Throws ReaderFailure as extract_pdf does.
+ExtractedText extract_file(const std::string& path, ReaderContext& context);
 
 // One file and one keyword: the records and the total. search_in_file and search_in_pdf
 // throw ReaderFailure as extract_pdf does; the others never throw.

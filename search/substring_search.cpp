@@ -1,11 +1,12 @@
-// Fast search for one byte string: a filter on two rare bytes, 16 places at a time with SSE2.
+// Fast search for one byte string: a filter on two rare bytes, 32 or 16 places at a time (AVX2, SSE2).
 #include "search/substring_search.hpp"
 
 #include <array>
 #include <cstring>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
+#define QUORVANE_AVX2_DISPATCH 1
 #endif
 
 namespace quorvane {
@@ -35,6 +36,55 @@ constexpr std::array<unsigned char, 256> make_byte_ranks() {
 constexpr std::array<unsigned char, 256> BYTE_RANKS = make_byte_ranks();
 
 unsigned rank_of(char c) { return BYTE_RANKS[static_cast<unsigned char>(c)]; }
+
+#ifdef QUORVANE_AVX2_DISPATCH
+bool has_avx2() {
+    static const bool supported = __builtin_cpu_supports("avx2");
+    return supported;
+}
+
+// The two-byte filter 32 candidate starts at a time from `p` on, while the loads stay inside
+// [begin, end). Returns the hit, or nullptr with `p` moved to the first start not yet tried.
+__attribute__((target("avx2"))) const char* find_avx2(const char*& p, const char* end, std::string_view needle,
+                                                      std::size_t rare1, std::size_t rare2) {
+    const __m256i first = _mm256_set1_epi8(needle[rare1]);
+    const __m256i second = _mm256_set1_epi8(needle[rare2]);
+    const std::size_t n = needle.size();
+    while (static_cast<std::size_t>(end - p) >= rare2 + 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + rare1));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + rare2));
+        auto mask = static_cast<unsigned>(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, second))));
+        while (mask != 0) {
+            const char* candidate = p + __builtin_ctz(mask);
+            if (static_cast<std::size_t>(end - candidate) >= n && std::memcmp(candidate, needle.data(), n) == 0)
+                return candidate;
+            mask &= mask - 1;
+        }
+        p += 32;
+    }
+    return nullptr;
+}
+
+// count_byte 32 bytes at a time; the rest is left to the caller from `p` on.
+__attribute__((target("avx2"))) std::size_t count_byte_avx2(const char*& p, const char* end, char byte) {
+    std::size_t count = 0;
+    const __m256i wanted = _mm256_set1_epi8(byte);
+    while (end - p >= 32) {
+        __m256i tally = _mm256_setzero_si256();
+        for (int blocks = 0; blocks < 255 && end - p >= 32; ++blocks, p += 32) {
+            const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            tally = _mm256_sub_epi8(tally, _mm256_cmpeq_epi8(block, wanted));
+        }
+        const __m256i sums = _mm256_sad_epu8(tally, _mm256_setzero_si256());
+        count += static_cast<std::size_t>(_mm256_extract_epi64(sums, 0)) +
+                 static_cast<std::size_t>(_mm256_extract_epi64(sums, 1)) +
+                 static_cast<std::size_t>(_mm256_extract_epi64(sums, 2)) +
+                 static_cast<std::size_t>(_mm256_extract_epi64(sums, 3));
+    }
+    return count;
+}
+#endif
 
 }  // namespace
 
@@ -72,6 +122,11 @@ std::size_t SubstringFinder::find(std::string_view haystack, std::size_t from) c
                               : static_cast<std::size_t>(static_cast<const char*>(hit) - begin);
     }
     const char* p = begin + from;
+#ifdef QUORVANE_AVX2_DISPATCH
+    if (has_avx2()) {
+        if (const char* hit = find_avx2(p, end, needle_, rare1_, rare2_)) return static_cast<std::size_t>(hit - begin);
+    }
+#endif
 #if defined(__SSE2__)
     const __m128i first = _mm_set1_epi8(needle_[rare1_]);
     const __m128i second = _mm_set1_epi8(needle_[rare2_]);
@@ -98,6 +153,9 @@ std::size_t count_byte(std::string_view text, char byte) {
     std::size_t count = 0;
     const char* p = text.data();
     const char* const end = p + text.size();
+#ifdef QUORVANE_AVX2_DISPATCH
+    if (has_avx2()) count += count_byte_avx2(p, end, byte);
+#endif
 #if defined(__SSE2__)
     // Each lane of `tally` counts its matches (a compare gives -1, subtracted) for at most
     // 255 blocks, then the lanes are summed.

@@ -148,8 +148,83 @@ __attribute__((target("ssse3"))) bool validate_utf8_ssse3(std::string_view text)
     return _mm_movemask_epi8(_mm_cmpeq_epi8(error, _mm_setzero_si128())) == 0xFFFF;
 }
 
+// The same checks on 32 bytes at a time. The shuffles look up each 128-bit half separately,
+// so the tables are repeated in both halves; the bytes before each byte come from the previous
+// block across the halves.
+__attribute__((target("avx2"))) inline __m256i both_halves(__m128i table) { return _mm256_broadcastsi128_si256(table); }
+
+__attribute__((target("avx2"))) inline __m256i high_nibbles_256(__m256i v) {
+    return _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
+}
+
+// `input` shifted by `N` bytes towards its end, the first `N` bytes taken from `previous`.
+template <int N>
+__attribute__((target("avx2"))) inline __m256i shifted_in(__m256i input, __m256i previous) {
+    return _mm256_alignr_epi8(input, _mm256_permute2x128_si256(previous, input, 0x21), 16 - N);
+}
+
+__attribute__((target("avx2"))) __m256i pair_errors_256(__m256i input, __m256i prev1) {
+    const __m256i byte_1_high = _mm256_shuffle_epi8(
+        both_halves(table(TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TWO_CONTS,
+                          TWO_CONTS, TWO_CONTS, TWO_CONTS, TOO_SHORT | OVERLONG_2, TOO_SHORT,
+                          TOO_SHORT | OVERLONG_3 | SURROGATE, TOO_SHORT | TOO_LARGE | TOO_LARGE_1000 | OVERLONG_4)),
+        high_nibbles_256(prev1));
+    constexpr std::uint8_t LARGE = CARRY | TOO_LARGE | TOO_LARGE_1000;
+    const __m256i byte_1_low =
+        _mm256_shuffle_epi8(both_halves(table(CARRY | OVERLONG_3 | OVERLONG_2 | OVERLONG_4, CARRY | OVERLONG_2, CARRY,
+                                              CARRY, CARRY | TOO_LARGE, LARGE, LARGE, LARGE, LARGE, LARGE, LARGE, LARGE,
+                                              LARGE, LARGE | SURROGATE, LARGE, LARGE)),
+                            _mm256_and_si256(prev1, _mm256_set1_epi8(0x0F)));
+    const __m256i byte_2_high = _mm256_shuffle_epi8(
+        both_halves(table(TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT,
+                          TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE_1000 | OVERLONG_4,
+                          TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE,
+                          TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE,
+                          TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE, TOO_SHORT, TOO_SHORT, TOO_SHORT,
+                          TOO_SHORT)),
+        high_nibbles_256(input));
+    return _mm256_and_si256(_mm256_and_si256(byte_1_high, byte_1_low), byte_2_high);
+}
+
+__attribute__((target("avx2"))) inline void check_block_256(__m256i input, __m256i& previous, __m256i& error) {
+    const __m256i special = pair_errors_256(input, shifted_in<1>(input, previous));
+    const __m256i third =
+        _mm256_subs_epu8(shifted_in<2>(input, previous), _mm256_set1_epi8(static_cast<char>(0xE0 - 1)));
+    const __m256i fourth =
+        _mm256_subs_epu8(shifted_in<3>(input, previous), _mm256_set1_epi8(static_cast<char>(0xF0 - 1)));
+    const __m256i free = _mm256_cmpeq_epi8(_mm256_or_si256(third, fourth), _mm256_setzero_si256());
+    const __m256i must_80 = _mm256_andnot_si256(free, _mm256_set1_epi8(static_cast<char>(0x80)));
+    error = _mm256_or_si256(error, _mm256_xor_si256(must_80, special));
+    previous = input;
+}
+
+__attribute__((target("avx2"))) bool validate_utf8_avx2(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
+    __m256i previous = _mm256_setzero_si256();
+    __m256i error = _mm256_setzero_si256();
+    while (end - p >= 32) {
+        const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        if (_mm256_movemask_epi8(input) == 0 && _mm256_movemask_epi8(previous) == 0) {
+            previous = input;
+        } else {
+            check_block_256(input, previous, error);
+        }
+        p += 32;
+    }
+    alignas(32) unsigned char tail[32] = {};
+    std::memcpy(tail, p, static_cast<std::size_t>(end - p));
+    check_block_256(_mm256_load_si256(reinterpret_cast<const __m256i*>(tail)), previous, error);
+    return _mm256_testz_si256(error, error) != 0;
+}
+
 bool has_ssse3() {
     static const bool supported = __builtin_cpu_supports("ssse3");
+    return supported;
+}
+
+bool has_avx2() {
+    static const bool supported = __builtin_cpu_supports("avx2");
     return supported;
 }
 
@@ -178,9 +253,32 @@ bool validate_utf8_scalar(std::string_view text) {
 
 bool validate_utf8(std::string_view text) {
 #ifdef QUORVANE_UTF8_VECTOR
+    if (has_avx2()) return validate_utf8_avx2(text);
     if (has_ssse3()) return validate_utf8_ssse3(text);
 #endif
     return validate_utf8_scalar(text);
+}
+
+std::vector<Utf8Check> available_utf8_checks() {
+    std::vector<Utf8Check> checks{Utf8Check::scalar};
+#ifdef QUORVANE_UTF8_VECTOR
+    if (has_ssse3()) checks.push_back(Utf8Check::ssse3);
+    if (has_avx2()) checks.push_back(Utf8Check::avx2);
+#endif
+    return checks;
+}
+
+bool validate_utf8_with(Utf8Check check, std::string_view text) {
+    switch (check) {
+#ifdef QUORVANE_UTF8_VECTOR
+        case Utf8Check::ssse3:
+            return validate_utf8_ssse3(text);
+        case Utf8Check::avx2:
+            return validate_utf8_avx2(text);
+#endif
+        default:
+            return validate_utf8_scalar(text);
+    }
 }
 
 }  // namespace quorvane

@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <unordered_map>
 
 #include "search/diagnostics.hpp"
-#include "search/text_prefilter.hpp"
+#include "search/reader.hpp"
+#include "search/text_piece_search.hpp"
 #include "search/text_rules.hpp"
 
 namespace quorvane {
@@ -40,20 +42,28 @@ FileMatches search_file_for_keywords(const std::string& path, const std::vector<
     // Matching is guarded as well as reading: a file whose hits do not fit in memory fails
     // alone, and the run goes on with the next file.
     try {
-        // Most plain-text files hold no keyword: a look at their bytes in small pieces settles
-        // that without reading them whole.
-        const TextPrefilter prefilter(keywords, mode == "AND");
-        const ExtractedText text = extract_file(path, context, &prefilter);
-        if (keywords.size() == 1) return text.match(keywords.front());
-
         // A repeated keyword is searched again and replaces its earlier result in place; the
         // text is the same, so its result is too, and each distinct keyword is matched once.
-        std::vector<std::pair<std::string, FileMatches>> per_keyword_results;
-        for (const std::string& keyword : keywords) {
-            const bool seen = std::any_of(per_keyword_results.begin(), per_keyword_results.end(),
-                                          [&](const auto& entry) { return entry.first == keyword; });
-            if (!seen) per_keyword_results.emplace_back(keyword, text.match(keyword));
+        std::vector<std::string> distinct;
+        for (const std::string& keyword : keywords)
+            if (std::find(distinct.begin(), distinct.end(), keyword) == distinct.end()) distinct.push_back(keyword);
+
+        std::vector<FileMatches> matches;
+        // Plain text that is UTF-8 is searched as it is read, in pieces that stay in the cache;
+        // the rest (CP932, a huge line) is read whole by its reader.
+        std::optional<std::vector<FileMatches>> from_pieces;
+        if (is_plain_text_path(path)) from_pieces = TextPieceSearch(distinct).search(path, context.read_buffer());
+        if (from_pieces) {
+            matches = std::move(*from_pieces);
+        } else {
+            const ExtractedText text = extract_file(path, context);
+            for (const std::string& keyword : distinct) matches.push_back(text.match(keyword));
         }
+        if (keywords.size() == 1) return std::move(matches.front());
+
+        std::vector<std::pair<std::string, FileMatches>> per_keyword_results;
+        for (std::size_t k = 0; k < distinct.size(); ++k)
+            per_keyword_results.emplace_back(std::move(distinct[k]), std::move(matches[k]));
         return combine_keyword_results(per_keyword_results, mode);
     } catch (const std::exception& e) {
         print_diagnostic("search", path, e.what());

@@ -58,7 +58,9 @@ TEST(Utf8Validation, EveryFormAtEveryOffsetOfABlock) {
                     text += c.bytes;
                     if (!at_end) text += "tail 文字";
                     EXPECT_EQ(validate_utf8(text), c.valid) << "case " << (&c - cases) << " after " << before;
-                    EXPECT_EQ(validate_utf8_scalar(text), c.valid) << "case " << (&c - cases) << " after " << before;
+                    for (const Utf8Check check : available_utf8_checks())
+                        EXPECT_EQ(validate_utf8_with(check, text), c.valid)
+                            << "check " << static_cast<int>(check) << " case " << (&c - cases) << " after " << before;
                 }
             }
         }
@@ -71,14 +73,16 @@ TEST(Utf8Validation, VectorAndScalarChecksAgreeOnRandomBytes) {
                                       0xC2, 0xDF, 0xE0, 0xE3, 0xED, 0xEF, 0xF0, 0xF3, 0xF4, 0xF5, 0xFF};
     std::mt19937 random(20261215);
     std::uniform_int_distribution<std::size_t> pick(0, sizeof alphabet - 1);
-    std::uniform_int_distribution<int> length(0, 70);
+    std::uniform_int_distribution<int> length(0, 100);
     int valid = 0;
     for (int round = 0; round < 200000; ++round) {
         std::string text(static_cast<std::size_t>(length(random)), '\0');
         for (char& c : text) c = static_cast<char>(alphabet[pick(random)]);
         const bool expected = validate_utf8_scalar(text);
         valid += expected ? 1 : 0;
-        ASSERT_EQ(validate_utf8(text), expected) << ::testing::PrintToString(text);
+        for (const Utf8Check check : available_utf8_checks())
+            ASSERT_EQ(validate_utf8_with(check, text), expected)
+                << "check " << static_cast<int>(check) << " " << ::testing::PrintToString(text);
     }
     EXPECT_GT(valid, 100);  // the draw must also give valid strings for the test to mean anything
 }
@@ -114,7 +118,8 @@ TEST(SubstringFinder, NeedlesLongerThanABlockAndAtTheVeryEnd) {
 }
 
 TEST(CountByte, CountsAcrossBlocksAndLongRuns) {
-    for (const std::size_t size : {0u, 1u, 15u, 16u, 17u, 4095u, 4096u * 5 + 3}) {
+    for (const std::size_t size :
+         {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 4095u, 8160u, 8161u, 4096u * 5 + 3}) {
         std::string text(size, 'x');
         std::size_t expected = 0;
         for (std::size_t i = 0; i < size; i += 3) {

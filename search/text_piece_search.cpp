@@ -1,0 +1,92 @@
+// Plain-text search in pieces: UTF-8 checked, lines counted and keywords matched per piece.
+#include "search/text_piece_search.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "search/extracted_text.hpp"
+#include "search/file_access.hpp"
+#include "search/utf8_validation.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// Where the whole lines among the `held` bytes end: just after the last line end whose form is
+// settled by the bytes held (an LF, or a CR with a byte after it that is not an LF), or 0 when
+// there is none.
+std::size_t end_of_whole_lines(const char* data, std::size_t held) {
+    const void* lf = memrchr(data, '\n', held);
+    const std::size_t after_lf = lf == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
+    // A CR after the last LF is a lone line end when a byte follows it (that byte is no LF).
+    if (held - after_lf >= 2) {
+        const void* cr = memrchr(data + after_lf, '\r', held - after_lf - 1);
+        if (cr != nullptr) return static_cast<std::size_t>(static_cast<const char*>(cr) - data) + 1;
+    }
+    return after_lf;
+}
+
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+}  // namespace
+
+TextPieceSearch::TextPieceSearch(const std::vector<std::string>& keywords, std::size_t piece_bytes,
+                                 std::size_t longest_line)
+    : piece_bytes_(std::max<std::size_t>(piece_bytes, 1)), longest_line_(std::max(longest_line, piece_bytes_)) {
+    finders_.reserve(keywords.size());
+    for (const std::string& keyword : keywords) finders_.emplace_back(keyword);
+}
+
+std::optional<std::vector<FileMatches>> TextPieceSearch::search(const std::string& path,
+                                                                std::vector<char>& buffer) const {
+    FileDescriptor fd;
+    try {
+        fd = open_regular_file(path);
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
+    }
+    std::vector<FileMatches> results(finders_.size());
+    // A buffer grown for an earlier file's long line is not kept for the files after it.
+    if (buffer.size() > 4 * piece_bytes_) std::vector<char>().swap(buffer);
+    if (buffer.size() < piece_bytes_) buffer.resize(piece_bytes_);
+    std::size_t held = 0;           // bytes in the buffer: the start of a line, then what follows
+    std::int64_t lines_before = 0;  // line ends in the pieces already searched
+    bool at_start = true;
+    bool at_end = false;
+    while (!at_end) {
+        if (buffer.size() - held < piece_bytes_) {
+            // The line under way fills the buffer: make room for it, up to the longest line.
+            if (held > longest_line_) return std::nullopt;
+            buffer.resize(std::max(held + piece_bytes_, buffer.size() * 2));
+        }
+        // One piece at a time, however large the buffer has grown, so that it stays in the cache.
+        const ssize_t n = ::read(fd.get(), buffer.data() + held, piece_bytes_);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        at_end = n == 0;
+        held += static_cast<std::size_t>(n);
+        const std::size_t whole = at_end ? held : end_of_whole_lines(buffer.data(), held);
+        if (whole == 0) continue;
+
+        std::string_view piece(buffer.data(), whole);
+        if (at_start && piece.substr(0, BYTE_ORDER_MARK.size()) == BYTE_ORDER_MARK)
+            piece.remove_prefix(BYTE_ORDER_MARK.size());
+        at_start = false;
+        // A piece starts and ends between characters, so the file is UTF-8 when every piece is.
+        if (!validate_utf8(piece)) return std::nullopt;
+        for (std::size_t k = 0; k < finders_.size(); ++k)
+            match_text_lines(piece, finders_[k], lines_before + 1, results[k]);
+        lines_before += count_text_line_ends(piece);
+        std::memmove(buffer.data(), buffer.data() + whole, held - whole);
+        held -= whole;
+    }
+    return results;
+}
+
+}  // namespace quorvane

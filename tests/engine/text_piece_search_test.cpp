@@ -1,0 +1,168 @@
+// Plain text searched in pieces gives exactly what the whole decoded text gives, wherever the
+// pieces are cut, and leaves to the whole-file reader every file it cannot settle.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "search/reader.hpp"
+#include "search/text_piece_search.hpp"
+#include "search/utf8_validation.hpp"
+#include "searchrun/keywords.hpp"
+#include "test_support.hpp"
+
+namespace quorvane {
+namespace {
+
+using testing::TempDir;
+using testing::write_file;
+
+void expect_same(const FileMatches& found, const FileMatches& expected, const std::string& what) {
+    EXPECT_EQ(found.total, expected.total) << what;
+    ASSERT_EQ(found.records.size(), expected.records.size()) << what;
+    for (std::size_t r = 0; r < found.records.size(); ++r) {
+        EXPECT_EQ(found.records[r].location, expected.records[r].location) << what << " record " << r;
+        EXPECT_EQ(found.records[r].count, expected.records[r].count) << what << " record " << r;
+        EXPECT_EQ(found.records[r].preview, expected.records[r].preview) << what << " record " << r;
+    }
+}
+
+// A random file of the given pieces: Japanese and ASCII text, every form of line end, byte-order
+// marks, long runs without a line end and, when `utf8` is false, CP932 and stray bytes.
+std::string random_text(std::mt19937& random, std::size_t length, bool utf8) {
+    static const std::vector<std::string> parts = {"報告",
+                                                   "会議",
+                                                   "abc",
+                                                   " ",
+                                                   "\n",
+                                                   "\r\n",
+                                                   "\r",
+                                                   "\r\r\n",
+                                                   "x",
+                                                   "日本語のテキスト、",
+                                                   "\t　",
+                                                   std::string(300, 'y'),
+                                                   "\xEF\xBB\xBF",
+                                                   "\x95\xF1\x8D\x90",
+                                                   "\xFF"};
+    std::string bytes = random() % 5 == 0 ? "\xEF\xBB\xBF" : "";
+    while (bytes.size() < length) {
+        std::size_t i = random() % parts.size();
+        if (utf8 && i >= parts.size() - 2) i = 0;
+        bytes += parts[i];
+    }
+    return bytes;
+}
+
+TEST(TextPieceSearch, GivesTheWholeTextsRecordsWhereverThePiecesEnd) {
+    TempDir dir;
+    std::mt19937 random(11);
+    const std::vector<std::string> keywords = {"報告", "abc", "y", "x x", "のテ", "nothing", "\xEF\xBB\xBF", ""};
+    const std::size_t piece_sizes[] = {1, 7, 64, 1000, TextPieceSearch::PIECE_BYTES};
+    int settled = 0;
+    int left = 0;
+    for (int file = 0; file < 60; ++file) {
+        const bool utf8 = file % 4 != 0;
+        const std::string bytes = random_text(random, random() % (file % 10 == 0 ? 400000 : 5000), utf8);
+        const std::string path = dir.file("f" + std::to_string(file) + ".txt");
+        write_file(path, bytes);
+        const ExtractedText whole = extract_text_based(path);
+        for (const std::size_t piece : piece_sizes) {
+            std::vector<char> buffer;
+            const auto found = TextPieceSearch(keywords, piece, 2000).search(path, buffer);
+            if (!found) {
+                ++left;
+                continue;
+            }
+            ++settled;
+            EXPECT_TRUE(validate_utf8(bytes)) << "only UTF-8 is settled in pieces";
+            ASSERT_EQ(found->size(), keywords.size());
+            for (std::size_t k = 0; k < keywords.size(); ++k)
+                expect_same((*found)[k], whole.match(keywords[k]),
+                            path + " piece " + std::to_string(piece) + " keyword " + keywords[k]);
+        }
+    }
+    // Both ways were taken: most files are settled in pieces, CP932 ones are left.
+    EXPECT_GT(settled, 150);
+    EXPECT_GT(left, 50);
+}
+
+TEST(TextPieceSearch, LeavesToTheWholeFileReaderWhatItCannotSettle) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool settled;
+    };
+    const Case cases[] = {
+        {"UTF-8", "報告\n会議\r\n", true},
+        {"empty", "", true},
+        {"CP932", "\x95\xF1\x8D\x90\r\n", false},
+        {"CP932 after many UTF-8 lines", std::string(100000, 'a') + "\n\x95\xF1\n", false},
+        {"a sequence cut at the end", "abc\xE6\x97", false},
+        {"a line longer than the longest", std::string(5000, 'a') + "\n", false},
+        {"long lines within the longest", std::string(1900, 'a') + "\n" + std::string(1900, 'b'), true},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir.file(std::string(c.name) + ".txt");
+        write_file(path, c.bytes);
+        std::vector<char> buffer;
+        EXPECT_EQ(TextPieceSearch({"報告"}, 64, 2000).search(path, buffer).has_value(), c.settled) << c.name;
+    }
+    std::vector<char> buffer;
+    EXPECT_FALSE(TextPieceSearch({"a"}).search(dir.file("missing.txt"), buffer).has_value());
+}
+
+TEST(TextPieceSearch, ABufferGrownForALongLineIsNotKept) {
+    TempDir dir;
+    const std::string long_line = dir.file("long.txt");
+    write_file(long_line, std::string(100000, 'a') + "\nkey\n");
+    const std::string short_lines = dir.file("short.txt");
+    write_file(short_lines, "key\n");
+    std::vector<char> buffer;
+    const TextPieceSearch search({"key"}, 1024, 1 << 20);
+    ASSERT_TRUE(search.search(long_line, buffer).has_value());
+    EXPECT_GT(buffer.size(), 100000u);
+    const auto found = search.search(short_lines, buffer);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->front().records.front().location, "行1");
+    EXPECT_LE(buffer.size(), 4096u);
+}
+
+// What a search finds when each file is read whole: the decoded text, then matched.
+FileMatches search_whole(const std::string& path, const std::vector<std::string>& keywords, const std::string& mode) {
+    const ExtractedText text = extract_text_based(path);
+    if (keywords.size() == 1) return text.match(keywords.front());
+    std::vector<std::pair<std::string, FileMatches>> results;
+    for (const std::string& keyword : keywords) {
+        // A repeated keyword counts once.
+        const bool seen =
+            std::any_of(results.begin(), results.end(), [&](const auto& r) { return r.first == keyword; });
+        if (!seen) results.emplace_back(keyword, text.match(keyword));
+    }
+    return combine_keyword_results(results, mode);
+}
+
+TEST(TextPieceSearch, SeveralKeywordsCombineAsForWholeFiles) {
+    TempDir dir;
+    std::mt19937 random(7);
+    const std::vector<std::vector<std::string>> keyword_sets = {
+        {"報告"}, {"abc"}, {"報告", "会議"}, {"nothing"}, {"abc", "nothing"}, {"abc", "報告", "abc"}};
+    for (int file = 0; file < 20; ++file) {
+        const std::string path = dir.file("f" + std::to_string(file) + ".md");
+        write_file(path, random_text(random, random() % 3000, file % 3 != 0));
+        for (const auto& keywords : keyword_sets) {
+            for (const std::string mode : {"AND", "OR"}) {
+                ReaderContext context;
+                expect_same(search_file_for_keywords(path, keywords, mode, context), search_whole(path, keywords, mode),
+                            path + " " + keywords.front() + " " + mode);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvane
