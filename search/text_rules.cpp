@@ -1,6 +1,7 @@
 // The shared text rules: whitespace set, UTF-8 walking, counting, snippets and tag removal.
 #include "search/text_rules.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "search/utf8_validation.hpp"
@@ -197,6 +198,16 @@ std::string make_preview(std::string_view text, std::string_view keyword, int ra
     out.reserve(end - begin);
     bool in_space_run = false;
     for (std::size_t pos = begin; pos < end;) {
+        // Only ASCII and sequences led by C2, E1, E2 or E3 can be whitespace; any other sequence
+        // (or a byte that starts none) is copied without being decoded.
+        const auto lead = static_cast<unsigned char>(text[pos]);
+        if (lead >= 0x80 && lead != 0xC2 && lead != 0xE1 && lead != 0xE2 && lead != 0xE3) {
+            const std::size_t len = std::max<std::size_t>(valid_sequence_length(text, pos), 1);
+            out.append(text.data() + pos, len);
+            in_space_run = false;
+            pos += len;
+            continue;
+        }
         std::size_t len = 0;
         const char32_t c = decode_utf8_at(text, pos, len);
         if (is_whitespace(c)) {

@@ -60,6 +60,12 @@ TEST(MakePreview, WhitespaceRunsBecomeOneSpaceAndEndsAreNotTrimmed) {
         {"no hit here", "key", ""},
         {"", "key", ""},
         {"first key, second key", "key", "first key, second key"},
+        // Whitespace of every lead byte that has some, beside look-alikes that are none.
+        {"a\u00A0\u0085key", "key", "a key"},
+        {"\u1680key\u2000\u200A\u2028\u2029\u202F\u205Fz", "key", " key z"},
+        {"\u3001\u3000key\u3042\u00A9\u2010", "key", "\u3001 key\u3042\u00A9\u2010"},
+        // Bytes that start no sequence, or a cut one, are kept as they are.
+        {"\xFF \x80key\xE3\x80 x", "key", "\xFF \x80key\xE3\x80 x"},
     };
     for (const Case& c : cases) EXPECT_EQ(make_preview(c.text, c.keyword), c.expected) << c.text;
 }
