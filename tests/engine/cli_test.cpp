@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "test_support.hpp"
@@ -93,6 +95,10 @@ TEST(Cli, OutputFileIsWrittenWholeAndHelpExplainsUsage) {
 // True once the process `pid` has SIGINT blocked: quorvane-cli blocks it first thing, so a
 // SIGINT sent from then on is taken as a cancel request instead of ending the process.
 bool blocks_interrupt(pid_t pid) {
+    // Before the exec, the forked test process may have signals blocked for a moment.
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    if (error || program != std::filesystem::canonical(QUORVANE_CLI_PATH)) return false;
     const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
     const std::size_t at = status.find("SigBlk:");
     if (at == std::string::npos) return false;
@@ -115,8 +121,10 @@ TEST(Cli, InterruptCancelsLikeTheCancelButton) {
     }
     // The interrupt waits, blocked, until the reporting loop's first look, which comes as soon
     // as the worker has started: far sooner than 3000 files can be read.
+    // Sent to the main thread: a sanitizer's own thread, started before main, would take a
+    // signal sent to the process and end it.
     for (int i = 0; i < 1000 && !blocks_interrupt(child); ++i) usleep(1000);
-    kill(child, SIGINT);
+    syscall(SYS_tgkill, child, child, SIGINT);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
