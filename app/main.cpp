@@ -6,6 +6,7 @@
 
 #include "app/file_search_app.hpp"
 #include "search/diagnostics.hpp"
+#include "searchrun/allocator_tuning.hpp"
 #include "ui/qt_platform.hpp"
 #include "ui/qt_translation.hpp"
 
@@ -22,6 +23,7 @@ void route_qt_messages(QtMsgType type, const QMessageLogContext& context, const 
 }  // namespace
 
 int main(int argc, char** argv) {
+    quorvane::keep_freed_memory_for_reuse();
     qInstallMessageHandler(route_qt_messages);
     QApplication application(argc, argv);
     // Qt's own buttons and dialogs speak Japanese like the window; without the translation

@@ -14,6 +14,7 @@
 
 #include "search/diagnostics.hpp"
 #include "search/text_rules.hpp"
+#include "searchrun/allocator_tuning.hpp"
 #include "searchrun/collect_files.hpp"
 #include "searchrun/keywords.hpp"
 #include "searchrun/search_worker.hpp"
@@ -240,6 +241,7 @@ int run(const Options& options, const sigset_t& interrupt_signals) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    quorvane::keep_freed_memory_for_reuse();
     // Ctrl-C is taken as a cancel request: blocked here (and so in the worker), and picked up
     // by the reporting loop, which cancels the run as the window's cancel button does.
     sigset_t interrupt_signals;

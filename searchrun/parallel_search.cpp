@@ -12,7 +12,10 @@ unsigned default_search_threads() { return std::max(2u, std::thread::hardware_co
 
 ParallelFileSearch::ParallelFileSearch(const std::vector<std::string>& files, Search search,
                                        const std::atomic<bool>& cancel, unsigned threads)
-    : files_(files), search_(std::move(search)), cancel_(cancel), window_(std::max(1u, threads) * 2u) {
+    : files_(files),
+      search_(std::move(search)),
+      cancel_(cancel),
+      window_(std::max(1u, threads) * FILES_AHEAD_PER_THREAD) {
     threads_.reserve(threads);
     for (unsigned i = 0; i < std::max(1u, threads); ++i) threads_.emplace_back([this] { run_thread(); });
 }
@@ -33,7 +36,9 @@ void ParallelFileSearch::run_thread() {
         {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [this] {
-                return stopping_ || next_to_claim_ >= files_.size() || next_to_claim_ < next_to_take_ + window_;
+                return stopping_ || next_to_claim_ >= files_.size() ||
+                       (next_to_claim_ < next_to_take_ + window_ &&
+                        (records_held_ < RECORDS_HELD_MAX || next_to_claim_ == next_to_take_));
             });
             if (stopping_ || next_to_claim_ >= files_.size() || cancel_.load()) return;
             index = next_to_claim_++;
@@ -47,6 +52,7 @@ void ParallelFileSearch::run_thread() {
         }
         {
             const std::lock_guard lock(mutex_);
+            records_held_ += matches.records.size();
             done_[index - next_to_take_] = std::move(matches);
         }
         changed_.notify_all();
@@ -69,10 +75,12 @@ FileMatches ParallelFileSearch::take(std::size_t index) {
             print_diagnostic("search", files_[index], e.what());
         }
         lock.lock();
+        records_held_ += matches.records.size();
         done_[index - next_to_take_] = std::move(matches);
     }
     changed_.wait(lock, [&] { return done_.front().has_value(); });
     FileMatches matches = std::move(*done_.front());
+    records_held_ -= matches.records.size();
     done_.pop_front();
     ++next_to_take_;
     lock.unlock();

@@ -18,9 +18,10 @@
 namespace quorvane {
 
 // Searches files ahead of the consumer on `threads` threads, each with its own ReaderContext,
-// never more than a small window of files ahead of the file the consumer waits for. Results
-// are taken strictly in file order. The threads stop claiming files once `cancel` is set or
-// the searcher is destroyed; destruction waits for the files being searched at that moment.
+// never more than a window of files ahead of the file the consumer waits for, and no further
+// while the results held ahead have many records. Results are taken strictly in file order. The threads stop claiming
+// files once `cancel` is set or the searcher is destroyed; destruction waits for the files being searched at that
+// moment.
 class ParallelFileSearch {
 public:
     using Search = std::function<FileMatches(const std::string& path, ReaderContext& context)>;
@@ -41,12 +42,18 @@ private:
     const Search search_;
     const std::atomic<bool>& cancel_;
     const std::size_t window_;
+    // Files may be searched this far ahead of the consumer: far enough that a large file does
+    // not leave the other threads idle behind it.
+    static constexpr std::size_t FILES_AHEAD_PER_THREAD = 16;
+    // No file is claimed ahead while the results waiting hold this many records or more.
+    static constexpr std::size_t RECORDS_HELD_MAX = 100000;
 
     std::mutex mutex_;
     std::condition_variable changed_;
     std::size_t next_to_claim_ = 0;                // guarded by mutex_
     std::size_t next_to_take_ = 0;                 // guarded by mutex_
     std::deque<std::optional<FileMatches>> done_;  // guarded by mutex_; results from next_to_take_ on
+    std::size_t records_held_ = 0;                 // guarded by mutex_; records in done_
     bool stopping_ = false;                        // guarded by mutex_
     std::vector<std::thread> threads_;
 };

@@ -10,6 +10,7 @@
 
 #include "searchrun/collect_files.hpp"
 #include "searchrun/keywords.hpp"
+#include "searchrun/parallel_search.hpp"
 #include "searchrun/search_worker.hpp"
 #include "test_support.hpp"
 
@@ -204,6 +205,32 @@ TEST(SearchWorkerThreads, ManyFilesGiveTheSameMessagesAsOneThread) {
     EXPECT_EQ(runs[0].size(), 594u + 200u + 1u);  // rows, one status per file, done
     EXPECT_EQ(runs[1], runs[0]);
     EXPECT_EQ(runs[2], runs[0]);
+}
+
+TEST(SearchWorkerThreads, NoFileIsSearchedAheadWhileManyRecordsWait) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 12; ++i) files.push_back(std::to_string(i));
+    std::atomic<int> searched{0};
+    const std::atomic<bool> cancel{false};
+    ParallelFileSearch search(
+        files,
+        [&](const std::string& path, ReaderContext&) {
+            ++searched;
+            FileMatches matches;
+            matches.records.assign(70000, MatchRecord{path, 1, ""});
+            matches.total = 70000;
+            return matches;
+        },
+        cancel, 2);
+    // Two files' records (140 000) are over what may wait; the threads stop after them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LE(searched.load(), 3);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const FileMatches matches = search.take(i);
+        ASSERT_EQ(matches.records.size(), 70000u);
+        EXPECT_EQ(matches.records.front().location, files[i]);
+    }
+    EXPECT_EQ(searched.load(), 12);
 }
 
 TEST(SearchWorkerThreads, CancelWhileAFileIsReportedSendsNothingOfLaterFiles) {
