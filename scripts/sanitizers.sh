@@ -21,10 +21,11 @@ build_targets() {
   cmake --build "$dir" -j"$(nproc)" --target "$@"
 }
 
-# The engine tests run quorvane-cli as a child; it is built with the same sanitizers.
+# Left out under the sanitizers: the tests that measure peak memory.
 memory_tests='-*Large*'
 
 if sanitizer_works address,undefined; then
+  # The engine tests run quorvane-cli as a child: it is built with the same sanitizers.
   build_targets "$root/build-asan" address,undefined quorvane_engine_tests quorvane_nopptx_tests quorvane-cli
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1
   export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "search/cpu_features.hpp"
+
 #if defined(__SSE2__)
 #include <immintrin.h>
 #define QUORVANE_AVX2_DISPATCH 1
@@ -38,11 +40,6 @@ constexpr std::array<unsigned char, 256> BYTE_RANKS = make_byte_ranks();
 unsigned rank_of(char c) { return BYTE_RANKS[static_cast<unsigned char>(c)]; }
 
 #ifdef QUORVANE_AVX2_DISPATCH
-bool has_avx2() {
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
-}
-
 // The two-byte filter 32 candidate starts at a time from `p` on, while the loads stay inside
 // [begin, end). Returns the hit, or nullptr with `p` moved to the first start not yet tried.
 __attribute__((target("avx2"))) const char* find_avx2(const char*& p, const char* end, std::string_view needle,
@@ -123,7 +120,7 @@ std::size_t SubstringFinder::find(std::string_view haystack, std::size_t from) c
     }
     const char* p = begin + from;
 #ifdef QUORVANE_AVX2_DISPATCH
-    if (has_avx2()) {
+    if (cpu_has_avx2()) {
         if (const char* hit = find_avx2(p, end, needle_, rare1_, rare2_)) return static_cast<std::size_t>(hit - begin);
     }
 #endif
@@ -154,7 +151,7 @@ std::size_t count_byte(std::string_view text, char byte) {
     const char* p = text.data();
     const char* const end = p + text.size();
 #ifdef QUORVANE_AVX2_DISPATCH
-    if (has_avx2()) count += count_byte_avx2(p, end, byte);
+    if (cpu_has_avx2()) count += count_byte_avx2(p, end, byte);
 #endif
 #if defined(__SSE2__)
     // Each lane of `tally` counts its matches (a compare gives -1, subtracted) for at most

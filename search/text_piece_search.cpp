@@ -18,16 +18,19 @@ namespace {
 
 // Where the whole lines among the `held` bytes end: just after the last line end whose form is
 // settled by the bytes held (an LF, or a CR with a byte after it that is not an LF), or 0 when
-// there is none.
-std::size_t end_of_whole_lines(const char* data, std::size_t held) {
-    const void* lf = memrchr(data, '\n', held);
-    const std::size_t after_lf = lf == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
+// there is none. The bytes before `fresh` were looked at before and held no settled line end,
+// so only a CR as their last byte may have become one; the scan starts there.
+std::size_t end_of_whole_lines(const char* data, std::size_t fresh, std::size_t held) {
+    const std::size_t from = fresh == 0 ? 0 : fresh - 1;
+    const void* lf = memrchr(data + from, '\n', held - from);
+    const std::size_t after_lf =
+        lf == nullptr ? from : static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1;
     // A CR after the last LF is a lone line end when a byte follows it (that byte is no LF).
     if (held - after_lf >= 2) {
         const void* cr = memrchr(data + after_lf, '\r', held - after_lf - 1);
         if (cr != nullptr) return static_cast<std::size_t>(static_cast<const char*>(cr) - data) + 1;
     }
-    return after_lf;
+    return lf == nullptr ? 0 : after_lf;
 }
 
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
@@ -70,8 +73,9 @@ std::optional<std::vector<FileMatches>> TextPieceSearch::search(const std::strin
             return std::nullopt;
         }
         at_end = n == 0;
+        const std::size_t fresh = held;
         held += static_cast<std::size_t>(n);
-        const std::size_t whole = at_end ? held : end_of_whole_lines(buffer.data(), held);
+        const std::size_t whole = at_end ? held : end_of_whole_lines(buffer.data(), fresh, held);
         if (whole == 0) continue;
 
         std::string_view piece(buffer.data(), whole);

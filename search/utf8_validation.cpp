@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "search/cpu_features.hpp"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #define QUORVANE_UTF8_VECTOR 1
@@ -218,16 +220,6 @@ __attribute__((target("avx2"))) bool validate_utf8_avx2(std::string_view text) {
     return _mm256_testz_si256(error, error) != 0;
 }
 
-bool has_ssse3() {
-    static const bool supported = __builtin_cpu_supports("ssse3");
-    return supported;
-}
-
-bool has_avx2() {
-    static const bool supported = __builtin_cpu_supports("avx2");
-    return supported;
-}
-
 #endif
 
 }  // namespace
@@ -253,8 +245,8 @@ bool validate_utf8_scalar(std::string_view text) {
 
 bool validate_utf8(std::string_view text) {
 #ifdef QUORVANE_UTF8_VECTOR
-    if (has_avx2()) return validate_utf8_avx2(text);
-    if (has_ssse3()) return validate_utf8_ssse3(text);
+    if (cpu_has_avx2()) return validate_utf8_avx2(text);
+    if (cpu_has_ssse3()) return validate_utf8_ssse3(text);
 #endif
     return validate_utf8_scalar(text);
 }
@@ -262,8 +254,8 @@ bool validate_utf8(std::string_view text) {
 std::vector<Utf8Check> available_utf8_checks() {
     std::vector<Utf8Check> checks{Utf8Check::scalar};
 #ifdef QUORVANE_UTF8_VECTOR
-    if (has_ssse3()) checks.push_back(Utf8Check::ssse3);
-    if (has_avx2()) checks.push_back(Utf8Check::avx2);
+    if (cpu_has_ssse3()) checks.push_back(Utf8Check::ssse3);
+    if (cpu_has_avx2()) checks.push_back(Utf8Check::avx2);
 #endif
     return checks;
 }

@@ -19,9 +19,9 @@ namespace quorvane {
 
 // Searches files ahead of the consumer on `threads` threads, each with its own ReaderContext,
 // never more than a window of files ahead of the file the consumer waits for, and no further
-// while the results held ahead have many records. Results are taken strictly in file order. The threads stop claiming
-// files once `cancel` is set or the searcher is destroyed; destruction waits for the files being searched at that
-// moment.
+// while the results held ahead have many records. Results are taken strictly in file order.
+// The threads stop claiming files once `cancel` is set or the searcher is destroyed;
+// destruction waits for the files being searched at that moment.
 class ParallelFileSearch {
 public:
     using Search = std::function<FileMatches(const std::string& path, ReaderContext& context)>;
