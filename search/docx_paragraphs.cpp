@@ -1,97 +1,26 @@
-// Walking a word-processing document's body into its paragraph list, without recursion.
+// Reading a word-processing document's body into its paragraph list as the part streams by.
 #include "search/docx_paragraphs.hpp"
 
-#include <limits>
-#include <optional>
+#include <deque>
 #include <stdexcept>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "search/ooxml/xml_part.hpp"
+#include "search/ooxml/xml_stream.hpp"
 
 namespace quorvane {
 
 namespace {
 
-// The namespaces whose elements the walk tells apart; every other one is only walked through.
-enum class Namespace { other, word, markup_compatibility };
-
-Namespace namespace_of_uri(std::string_view uri) {
-    if (uri == "http://schemas.openxmlformats.org/wordprocessingml/2006/main" ||
-        uri == "http://purl.oclc.org/ooxml/wordprocessingml/main")
-        return Namespace::word;
-    if (uri == "http://schemas.openxmlformats.org/markup-compatibility/2006") return Namespace::markup_compatibility;
-    return Namespace::other;
+bool is_word_namespace(std::string_view uri) {
+    return uri == "http://schemas.openxmlformats.org/wordprocessingml/2006/main" ||
+           uri == "http://purl.oclc.org/ooxml/wordprocessingml/main";
 }
 
-// The namespace prefixes in scope at the element the walk stands on: one map from prefix to
-// namespace, changed as the walk enters an element that declares prefixes and restored when it
-// leaves that element's subtree. A name is resolved by one lookup, so a part with thousands of
-// declarations costs no more per element than a part with a few. Elements are matched by
-// namespace, not by prefix, so DrawingML or math text ("a:t", "m:t") is never taken for
-// WordprocessingML text and any prefix a producer chooses works.
-class NamespaceContext {
-public:
-    // Binds the prefixes that `element` declares; returns how many bindings `leave` must undo.
-    std::size_t enter(const pugi::xml_node& element) {
-        std::size_t count = 0;
-        // Last to first, so that of two declarations of one prefix the first stands.
-        for (pugi::xml_attribute attribute = element.last_attribute(); attribute;
-             attribute = attribute.previous_attribute()) {
-            const std::optional<std::string_view> prefix = declared_prefix(attribute);
-            if (!prefix) continue;
-            const auto found = bindings_.find(*prefix);
-            undo_.push_back(Undo{*prefix, found == bindings_.end() ? std::nullopt : std::optional(found->second)});
-            bindings_[*prefix] = namespace_of_uri(attribute.value());
-            ++count;
-        }
-        return count;
-    }
-
-    // Undoes the last `count` bindings.
-    void leave(std::size_t count) {
-        for (; count > 0; --count) {
-            const Undo& undo = undo_.back();
-            if (undo.previous) {
-                bindings_[undo.prefix] = *undo.previous;
-            } else {
-                bindings_.erase(undo.prefix);
-            }
-            undo_.pop_back();
-        }
-    }
-
-    // The namespace of `element`'s name, its own declarations included whether or not it was
-    // entered.
-    Namespace resolve(const pugi::xml_node& element) const {
-        const std::string_view name = element.name();
-        const std::size_t colon = name.find(':');
-        const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : name.substr(0, colon);
-        for (pugi::xml_attribute attribute = element.first_attribute(); attribute;
-             attribute = attribute.next_attribute())
-            if (declared_prefix(attribute) == prefix) return namespace_of_uri(attribute.value());
-        const auto found = bindings_.find(prefix);
-        return found == bindings_.end() ? Namespace::other : found->second;
-    }
-
-private:
-    // The prefix an attribute declares ("" for the default namespace), or nothing.
-    static std::optional<std::string_view> declared_prefix(const pugi::xml_attribute& attribute) {
-        const std::string_view name = attribute.name();
-        if (name == "xmlns") return std::string_view();
-        if (name.starts_with("xmlns:")) return name.substr(6);
-        return std::nullopt;
-    }
-
-    struct Undo {
-        std::string_view prefix;
-        std::optional<Namespace> previous;
-    };
-    std::unordered_map<std::string_view, Namespace> bindings_;
-    std::vector<Undo> undo_;
-};
+bool is_markup_compatibility(std::string_view uri) {
+    return uri == "http://schemas.openxmlformats.org/markup-compatibility/2006";
+}
 
 // What a WordprocessingML element does to the paragraph list and the current paragraph's text.
 enum class Role { paragraph, text, tab, line_break, hyphen, skip, walk_through };
@@ -139,8 +68,6 @@ Role role_of(std::string_view local) {
     return Role::walk_through;  // runs, tables, hyperlinks, insertions, content controls, drawings...
 }
 
-constexpr std::size_t NO_PARAGRAPH = std::numeric_limits<std::size_t>::max();
-
 // The paragraphs met so far. A paragraph is handed to the sink once it and every paragraph
 // before it are closed, so the sink sees them in number order although an anchoring
 // paragraph closes after the text box paragraphs inside it.
@@ -148,132 +75,154 @@ class ParagraphList {
 public:
     explicit ParagraphList(const DocxParagraphSink& sink) : sink_(sink) {}
 
+    // Opens the next paragraph; returns its index.
     std::size_t open() {
         texts_.emplace_back();
         closed_.push_back(false);
-        return texts_.size() - 1;
+        return first_ + texts_.size() - 1;
     }
 
-    void append(std::size_t paragraph, std::string_view text) {
-        if (paragraph != NO_PARAGRAPH) texts_[paragraph].append(text);
-    }
+    void append(std::size_t paragraph, std::string_view text) { texts_[paragraph - first_].append(text); }
 
     void close(std::size_t paragraph) {
-        closed_[paragraph] = true;
-        while (next_ < texts_.size() && closed_[next_]) {
-            std::string text = std::move(texts_[next_]);
-            texts_[next_] = std::string();
-            ++next_;
-            sink_(next_, text);
+        closed_[paragraph - first_] = true;
+        // Closed paragraphs at the front leave the window; it holds only the open paragraphs
+        // and the closed ones after the first open one.
+        while (!texts_.empty() && closed_.front()) {
+            const std::string text = std::move(texts_.front());
+            texts_.pop_front();
+            closed_.pop_front();
+            ++first_;
+            sink_(first_, text);
         }
     }
 
 private:
     const DocxParagraphSink& sink_;
-    std::vector<std::string> texts_;
-    std::vector<bool> closed_;
-    std::size_t next_ = 0;  // the first paragraph not handed over yet
+    std::deque<std::string> texts_;  // from paragraph `first_` on
+    std::deque<bool> closed_;
+    std::size_t first_ = 0;  // the index of the first paragraph not handed over yet
 };
 
-void append_element_text(ParagraphList& paragraphs, std::size_t paragraph, const pugi::xml_node& element) {
-    for (pugi::xml_node child = element.first_child(); child; child = child.next_sibling())
-        if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
-            paragraphs.append(paragraph, child.value());
-}
+// Follows the part's events: which elements are read, skipped or walked through, which
+// paragraph is open, and where a text element's characters go.
+class BodyWalker final : public XmlEvents {
+public:
+    explicit BodyWalker(const DocxParagraphSink& sink) : paragraphs_(sink) {}
 
-struct Frame {
-    enum class Kind { visit, close_paragraph, leave_scope };
-    pugi::xml_node node;
-    std::size_t paragraph = NO_PARAGRAPH;  // the paragraph whose text the node adds to
-    Kind kind = Kind::visit;               // close_paragraph: the end of `paragraph`'s element
-    std::size_t bindings = 0;              // leave_scope: how many bindings the subtree added
+    void start_element(const XmlStartTag& tag) override {
+        if (skipped_from_ != 0) return;
+        const int depth = tag.depth;
+        if (depth == 1) {
+            if (!is_word_namespace(tag.uri) || tag.local != "document")
+                throw std::runtime_error("the main part is not a word-processing document");
+            return;
+        }
+        if (depth == 2) {
+            // Only the first body of the document is read; the root's other children hold no text.
+            if (!body_read_ && is_word_namespace(tag.uri) && tag.local == "body") {
+                body_read_ = true;
+                return;
+            }
+            skip_from(depth);
+            return;
+        }
+        if (!alternatives_.empty() && alternatives_.back().depth == depth - 1) {
+            // A child of alternate content: only its first choice is read; the fallback repeats
+            // the same content in an older form (a text box as VML), so reading both would list
+            // it twice.
+            Alternatives& alternatives = alternatives_.back();
+            if (!alternatives.chosen && is_markup_compatibility(tag.uri) && tag.local == "Choice") {
+                alternatives.chosen = true;
+                return;
+            }
+            skip_from(depth);
+            return;
+        }
+        if (is_markup_compatibility(tag.uri)) {
+            if (tag.local == "AlternateContent") alternatives_.push_back(Alternatives{depth, false});
+            if (tag.local == "Fallback") skip_from(depth);
+            return;
+        }
+        if (!is_word_namespace(tag.uri)) return;
+        switch (role_of(tag.local)) {
+            case Role::paragraph:
+                open_.push_back(OpenParagraph{depth, paragraphs_.open()});
+                return;
+            case Role::text:
+                text_depth_ = depth;
+                skip_from(depth);  // the characters directly inside count; nested elements do not
+                return;
+            case Role::tab:
+                append("\t");
+                skip_from(depth);
+                return;
+            case Role::line_break:
+                append("\n");
+                skip_from(depth);
+                return;
+            case Role::hyphen:
+                append("-");
+                skip_from(depth);
+                return;
+            case Role::skip:
+                skip_from(depth);
+                return;
+            case Role::walk_through:
+                return;
+        }
+    }
+
+    void end_element(int depth) override {
+        if (skipped_from_ != 0) {
+            if (depth != skipped_from_) return;
+            skipped_from_ = 0;
+            text_depth_ = 0;
+            return;
+        }
+        if (!open_.empty() && open_.back().depth == depth) {
+            const std::size_t paragraph = open_.back().index;
+            open_.pop_back();
+            paragraphs_.close(paragraph);
+            return;
+        }
+        if (!alternatives_.empty() && alternatives_.back().depth == depth) alternatives_.pop_back();
+    }
+
+    void text(std::string_view piece, int depth) override {
+        if (depth == text_depth_) append(piece);
+    }
+
+private:
+    void skip_from(int depth) { skipped_from_ = depth; }
+
+    // Adds to the innermost open paragraph; text outside every paragraph is dropped.
+    void append(std::string_view text) {
+        if (!open_.empty()) paragraphs_.append(open_.back().index, text);
+    }
+
+    struct OpenParagraph {
+        int depth;
+        std::size_t index;
+    };
+    struct Alternatives {
+        int depth;
+        bool chosen;
+    };
+
+    ParagraphList paragraphs_;
+    std::vector<OpenParagraph> open_;         // innermost last
+    std::vector<Alternatives> alternatives_;  // open alternate content elements, innermost last
+    int skipped_from_ = 0;                    // the depth of the element whose content is being skipped; 0: none
+    int text_depth_ = 0;                      // the depth of the text element being read; 0: none
+    bool body_read_ = false;
 };
-
-void push_children(std::vector<Frame>& stack, const pugi::xml_node& node, std::size_t paragraph) {
-    for (pugi::xml_node child = node.last_child(); child; child = child.previous_sibling())
-        if (child.type() == pugi::node_element) stack.push_back(Frame{child, paragraph});
-}
 
 }  // namespace
 
-void walk_docx_paragraphs(const pugi::xml_document& document, const DocxParagraphSink& sink) {
-    NamespaceContext namespaces;
-    const pugi::xml_node root = document.document_element();
-    namespaces.enter(root);
-    if (root.empty() || namespaces.resolve(root) != Namespace::word || local_name(root) != "document")
-        throw std::runtime_error("the main part is not a word-processing document");
-
-    ParagraphList paragraphs(sink);
-    std::vector<Frame> stack;
-    for (pugi::xml_node child = root.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element || local_name(child) != "body") continue;
-        if (namespaces.resolve(child) != Namespace::word) continue;
-        namespaces.enter(child);
-        push_children(stack, child, NO_PARAGRAPH);
-        break;
-    }
-
-    while (!stack.empty()) {
-        const Frame frame = stack.back();
-        stack.pop_back();
-        if (frame.kind == Frame::Kind::close_paragraph) {
-            paragraphs.close(frame.paragraph);
-            continue;
-        }
-        if (frame.kind == Frame::Kind::leave_scope) {
-            namespaces.leave(frame.bindings);
-            continue;
-        }
-        // The bindings the element declares hold for everything pushed after this frame.
-        if (const std::size_t bindings = namespaces.enter(frame.node); bindings > 0)
-            stack.push_back(Frame{{}, NO_PARAGRAPH, Frame::Kind::leave_scope, bindings});
-        const std::string_view local = local_name(frame.node);
-        std::size_t paragraph = frame.paragraph;
-
-        switch (namespaces.resolve(frame.node)) {
-            case Namespace::word:
-                switch (role_of(local)) {
-                    case Role::paragraph:
-                        paragraph = paragraphs.open();
-                        stack.push_back(Frame{frame.node, paragraph, Frame::Kind::close_paragraph});
-                        break;
-                    case Role::text:
-                        append_element_text(paragraphs, paragraph, frame.node);
-                        continue;
-                    case Role::tab:
-                        paragraphs.append(paragraph, "\t");
-                        continue;
-                    case Role::line_break:
-                        paragraphs.append(paragraph, "\n");
-                        continue;
-                    case Role::hyphen:
-                        paragraphs.append(paragraph, "-");
-                        continue;
-                    case Role::skip:
-                        continue;
-                    case Role::walk_through:
-                        break;
-                }
-                break;
-            case Namespace::markup_compatibility:
-                if (local == "AlternateContent") {
-                    // Only the first choice is read; the fallback repeats the same content in an
-                    // older form (a text box as VML), so reading both would list it twice.
-                    for (pugi::xml_node child = frame.node.first_child(); child; child = child.next_sibling()) {
-                        if (child.type() != pugi::node_element || local_name(child) != "Choice") continue;
-                        if (namespaces.resolve(child) != Namespace::markup_compatibility) continue;
-                        stack.push_back(Frame{child, paragraph});
-                        break;
-                    }
-                    continue;
-                }
-                if (local == "Fallback") continue;
-                break;
-            case Namespace::other:
-                break;
-        }
-        push_children(stack, frame.node, paragraph);
-    }
+void stream_docx_paragraphs(const ZipArchive& archive, std::string_view part, const DocxParagraphSink& sink) {
+    BodyWalker walker(sink);
+    stream_xml_part(archive, part, walker);
 }
 
 }  // namespace quorvane

@@ -8,7 +8,6 @@
 #include "search/diagnostics.hpp"
 #include "search/docx_paragraphs.hpp"
 #include "search/ooxml/relationships.hpp"
-#include "search/ooxml/xml_part.hpp"
 #include "search/ooxml/zip_archive.hpp"
 #include "search/reader.hpp"
 #include "search/text_rules.hpp"
@@ -59,12 +58,7 @@ ExtractedText extract_docx(const std::string& path) {
     try {
         const ZipArchive archive(path);
         const std::string part = main_document_part(archive);
-        // The part's bytes are released once parsed, before the walk.
-        const pugi::xml_document document = [&] {
-            const std::string bytes = archive.read(part);
-            return parse_xml_part(bytes, part);
-        }();
-        walk_docx_paragraphs(document, [&extracted](std::size_t number, std::string_view text) {
+        stream_docx_paragraphs(archive, part, [&extracted](std::size_t number, std::string_view text) {
             if (!text.empty()) extracted.add_unit("行" + std::to_string(number), text);
         });
         add_comments(archive, extracted);

@@ -1,6 +1,7 @@
 // Matching of extracted text against one keyword: per line for plain text, per place otherwise.
 #include "search/extracted_text.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "search/text_rules.hpp"
@@ -10,18 +11,25 @@ namespace quorvane {
 ExtractedText ExtractedText::from_lines(std::string text) {
     ExtractedText extracted;
     extracted.is_lines_ = true;
-    extracted.buffer_ = std::move(text);
+    extracted.lines_ = std::move(text);
     return extracted;
 }
 
 ExtractedText::Span ExtractedText::append(std::string_view text) {
-    Span span{buffer_.size(), 0};
-    if (is_valid_utf8(text)) {
-        buffer_.append(text);
-    } else {
-        buffer_.append(replace_invalid_utf8(text));
+    std::string replaced;
+    if (!is_valid_utf8(text)) {
+        replaced = replace_invalid_utf8(text);
+        text = replaced;
     }
-    span.length = buffer_.size() - span.offset;
+    if (blocks_.empty() || blocks_.back().size() + text.size() > BLOCK_BYTES) {
+        blocks_.emplace_back();
+        // Only what is written is touched: a reserved block costs address space, not memory.
+        blocks_.back().reserve(std::max(BLOCK_BYTES, text.size()));
+    }
+    std::string& block = blocks_.back();
+    const Span span{static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(block.size()),
+                    text.size()};
+    block.append(text);
     return span;
 }
 
@@ -104,7 +112,7 @@ std::size_t line_start_before(std::string_view text, std::size_t pos) {
 
 FileMatches ExtractedText::match_lines(std::string_view keyword) const {
     FileMatches result;
-    match_text_lines(buffer_, SubstringFinder(keyword), 1, result);
+    match_text_lines(lines_, SubstringFinder(keyword), 1, result);
     return result;
 }
 

@@ -20,8 +20,10 @@ namespace quorvane {
 //    location label, the text that is counted and gives the snippet, and any further texts
 //    that only add to the same place's count (a PDF page's annotations).
 //
-// All text is stored in one buffer; every text added is made valid UTF-8 on the way in
-// (ill-formed sequences become U+FFFD), so byte-wise matching equals code-point matching.
+// A plain text is kept as the one string it came in. The places' texts are stored one after
+// another in blocks of about a MiB, so a document of many places never copies what it holds
+// to grow it. Every text added is made valid UTF-8 on the way in (ill-formed sequences become
+// U+FFFD), so byte-wise matching equals code-point matching.
 class ExtractedText {
 public:
     // A plain-text file's decoded text. The text must be valid UTF-8.
@@ -39,16 +41,20 @@ public:
     std::size_t unit_count() const { return units_.size(); }
     std::string_view unit_location(std::size_t i) const;
     std::string_view unit_text(std::size_t i) const;
-    std::string_view lines_text() const { return buffer_; }
+    std::string_view lines_text() const { return lines_; }
 
     // The records and total for one keyword, by the counting and snippet rules.
     FileMatches match(std::string_view keyword) const;
 
 private:
+    // A text in the blocks. A text longer than a block has a block of its own, so offsets
+    // stay below BLOCK_BYTES.
     struct Span {
-        std::uint64_t offset = 0;
+        std::uint32_t block = 0;
+        std::uint32_t offset = 0;
         std::uint64_t length = 0;
     };
+    static constexpr std::size_t BLOCK_BYTES = 1u << 20;
     struct Unit {
         Span location;
         Span text;
@@ -57,12 +63,13 @@ private:
     };
 
     Span append(std::string_view text);
-    std::string_view view(Span span) const { return std::string_view(buffer_).substr(span.offset, span.length); }
+    std::string_view view(Span span) const { return {blocks_[span.block].data() + span.offset, span.length}; }
     FileMatches match_lines(std::string_view keyword) const;
     FileMatches match_units(std::string_view keyword) const;
 
     bool is_lines_ = false;
-    std::string buffer_;
+    std::string lines_;
+    std::vector<std::string> blocks_;
     std::vector<Unit> units_;
     std::vector<Span> extras_;
 };

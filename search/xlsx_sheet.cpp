@@ -119,7 +119,7 @@ public:
         }
     }
 
-    void end_element(std::string_view, std::string_view, int depth) override {
+    void end_element(int depth) override {
         if (damage) return;
         if (depth == 2) {
             in_sheet_data_ = false;
@@ -280,7 +280,7 @@ public:
         }
     }
 
-    void end_element(std::string_view, std::string_view, int depth) override {
+    void end_element(int depth) override {
         if (damage) return;
         if (collector_.active()) {
             collector_.end_element(depth);

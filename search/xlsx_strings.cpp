@@ -74,7 +74,7 @@ public:
         }
     }
 
-    void end_element(std::string_view, std::string_view, int depth) override {
+    void end_element(int depth) override {
         if (collector_.end_element(depth)) ends_.push_back(buffer_.size());
     }
 

@@ -1,6 +1,7 @@
 // The pugixml wrapper: the only place that parses XML, and small helpers over its trees.
 #include "search/ooxml/xml_part.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -43,19 +44,26 @@ void XmlParseBound::add(std::string_view bytes) {
     // Every element or CDATA section starts with "<" not followed by "/"; every text run starts
     // right after a ">" with a byte other than "<"; every attribute needs a "=". Counting bytes
     // this way can overcount (a "=" in text) but never undercount, however the markup is built.
-    // Each byte is looked at with the one after it, without branches, so that the loop runs
+    // Each byte is looked at with the one after it, without branches, and counted in byte-wide
+    // sums over runs of 255 bytes (a byte adds at most one to each), so that the loop runs
     // over many bytes at once.
-    const auto node_starts = [](unsigned char current, unsigned char next) -> std::uint64_t {
-        return static_cast<std::uint64_t>((current == '<') & (next != '/')) +
-               static_cast<std::uint64_t>((current == '>') & (next != '<'));
+    const auto node_starts = [](unsigned char current, unsigned char next) -> unsigned char {
+        return static_cast<unsigned char>(((current == '<') & (next != '/')) | ((current == '>') & (next != '<')));
     };
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
     std::uint64_t nodes = node_starts(static_cast<unsigned char>(last_), data[0]);
     std::uint64_t attributes = 0;
-    for (std::size_t i = 0; i + 1 < size; ++i) {
-        nodes += node_starts(data[i], data[i + 1]);
-        attributes += static_cast<std::uint64_t>(data[i] == '=');
+    for (std::size_t run = 0; run + 1 < size; run += 255) {
+        const std::size_t end = std::min(run + 255, size - 1);
+        unsigned char run_nodes = 0;
+        unsigned char run_attributes = 0;
+        for (std::size_t i = run; i < end; ++i) {
+            run_nodes = static_cast<unsigned char>(run_nodes + node_starts(data[i], data[i + 1]));
+            run_attributes = static_cast<unsigned char>(run_attributes + (data[i] == '='));
+        }
+        nodes += run_nodes;
+        attributes += run_attributes;
     }
     attributes += static_cast<std::uint64_t>(data[size - 1] == '=');
     size_ += size;

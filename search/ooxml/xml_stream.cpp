@@ -130,9 +130,8 @@ struct XmlStreamParser::State {
                                          XmlAttributes(attributes, XML_GetSpecifiedAttributeCount(parser.get()))});
     }
 
-    void end(const char* name) {
-        const NameParts parts = split_element_name(name);
-        events.end_element(parts.uri, parts.local, depth);
+    void end() {
+        events.end_element(depth);
         --depth;
     }
 
@@ -180,9 +179,9 @@ struct XmlStreamParser::State {
         state.guard([&] { state.start(name, attributes); });
     }
 
-    static void on_end(void* data, const XML_Char* name) {
+    static void on_end(void* data, const XML_Char* /*name*/) {
         State& state = *static_cast<State*>(data);
-        state.guard([&] { state.end(name); });
+        state.guard([&] { state.end(); });
     }
 
     static void on_text(void* data, const XML_Char* text, int length) {

@@ -41,8 +41,8 @@ struct XmlStartTag {
 class XmlEvents {
 public:
     virtual void start_element(const XmlStartTag& tag) = 0;
-    // The end of the element that started at `depth`.
-    virtual void end_element(std::string_view uri, std::string_view local, int depth) = 0;
+    // The end of the element that started at `depth` (its name is the start tag's).
+    virtual void end_element(int depth) = 0;
     // Character data inside the innermost open element, which stands at `depth`. One run of
     // text may come in several pieces (at chunk boundaries, line ends, references...).
     virtual void text(std::string_view piece, int depth) = 0;

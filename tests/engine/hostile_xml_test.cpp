@@ -35,6 +35,14 @@ std::string docx_paragraph(std::string_view text) {
     return "<w:p><w:r><w:t>" + std::string(text) + "</w:t></w:r></w:p>";
 }
 
+// The places of an extracted text as "location=text".
+std::vector<std::string> units_of(const ExtractedText& text) {
+    std::vector<std::string> units;
+    for (std::size_t i = 0; i < text.unit_count(); ++i)
+        units.push_back(std::string(text.unit_location(i)) + "=" + std::string(text.unit_text(i)));
+    return units;
+}
+
 std::string inline_cell(std::string_view reference, std::string_view text) {
     return "<c r=\"" + std::string(reference) + "\" t=\"inlineStr\"><is><t>" + std::string(text) + "</t></is></c>";
 }
@@ -54,6 +62,9 @@ struct Format {
     std::string (*text_part_with)(std::string_view more);
     // The same text part, preceded by `prolog` (a DOCTYPE) and holding `text` as its first place.
     std::string (*text_part_after)(std::string_view prolog, std::string_view text);
+    // True when the places read before a failure in the text part stand (the part is read as
+    // it streams); false when the failure takes the whole part with it.
+    bool keeps_places_before_failure;
 };
 
 const Format FORMATS[] = {
@@ -61,19 +72,22 @@ const Format FORMATS[] = {
      [](std::string_view more) { return hostile::docx_document_xml(docx_paragraph(KEYWORD) + std::string(more)); },
      [](std::string_view prolog, std::string_view text) {
          return std::string(prolog) + hostile::docx_document_xml(docx_paragraph(text));
-     }},
+     },
+     true},
     {"xlsx", "read XLSX", hostile::xlsx_package, hostile::XLSX_TEXT_PART,
      [](std::string_view more) {
          return hostile::xlsx_sheet_xml("<row r=\"1\">" + inline_cell("A1", KEYWORD) + "</row>" + std::string(more));
      },
      [](std::string_view prolog, std::string_view text) {
          return std::string(prolog) + hostile::xlsx_sheet_xml("<row r=\"1\">" + inline_cell("A1", text) + "</row>");
-     }},
+     },
+     false},
     {"pptx", "read PPTX", hostile::pptx_package, hostile::PPTX_TEXT_PART,
      [](std::string_view more) { return hostile::pptx_slide_xml(slide_shape(KEYWORD) + std::string(more)); },
      [](std::string_view prolog, std::string_view text) {
          return std::string(prolog) + hostile::pptx_slide_xml(slide_shape(text));
-     }},
+     },
+     false},
 };
 
 void PrintTo(const Format& format, std::ostream* out) { *out << format.name; }
@@ -100,15 +114,21 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Formats, HostileXml, ::testing::ValuesIn(FORMATS), format_name);
 
-// A million nested elements after the keyword: the part is refused whole (its earlier text is
-// lost with it), with one diagnostic, and the run goes on.
+// A million nested elements after the keyword: the part is refused with one diagnostic (a
+// part read as it streams keeps the places before; otherwise the earlier text is lost with the
+// part), and the run goes on.
 TEST_P(HostileXml, MillionDeepNestingIsRefusedAndTheRunGoesOn) {
     const std::string path = write_with_text_part("deep", GetParam().text_part_with(nested(1000000)));
     const std::string good = dir_.file("good.txt");
     write_file(good, std::string(KEYWORD) + "\n");
     const hostile::RunOutcome run = hostile::run_worker({path, good}, {std::string(KEYWORD)}, 2);
-    EXPECT_EQ(run.done, (DoneMessage{2, 1, false}));
-    EXPECT_EQ(hostile::row_paths(run), std::vector<std::string>{good});
+    if (GetParam().keeps_places_before_failure) {
+        EXPECT_EQ(run.done, (DoneMessage{2, 2, false}));
+        EXPECT_EQ(hostile::row_paths(run), (std::vector<std::string>{path, good}));
+    } else {
+        EXPECT_EQ(run.done, (DoneMessage{2, 1, false}));
+        EXPECT_EQ(hostile::row_paths(run), std::vector<std::string>{good});
+    }
     const std::vector<std::string> lines = hostile::lines_of(run.diagnostics);
     ASSERT_EQ(lines.size(), 1u) << run.diagnostics;
     EXPECT_EQ(lines[0].rfind("quorvane: " + std::string(GetParam().operation) + ": " + path + ": ", 0), 0u);
@@ -116,8 +136,9 @@ TEST_P(HostileXml, MillionDeepNestingIsRefusedAndTheRunGoesOn) {
 }
 
 // 70 MiB of "<a/>" after the keyword: tiny elements that pugixml would hold in 64 bytes each,
-// over 1 GiB in all, from a file of about 70 KB. The part is refused before it is parsed, so
-// the reader never holds much more than the part's bytes.
+// over 1 GiB in all, from a file of about 70 KB. The part is refused before it is parsed (or,
+// read as it streams, as soon as its bytes pass the bound), so the reader never holds much
+// more than the part's bytes.
 TEST_P(HostileXml, PartOfTinyElementsIsRefusedBeforeParsing) {
     const std::string part = GetParam().text_part_with("\x01");
     const std::size_t cut = part.find('\x01');
@@ -131,7 +152,9 @@ TEST_P(HostileXml, PartOfTinyElementsIsRefusedBeforeParsing) {
     const hostile::ChildOutcome child =
         hostile::run_in_child([&] { return hostile::run_summary({path}, {std::string(KEYWORD)}); });
     ASSERT_TRUE(child.finished);
-    EXPECT_EQ(child.result, "done 1 0");
+    EXPECT_EQ(child.result, GetParam().keeps_places_before_failure
+                                ? "done 1 1 tiny." + std::string(GetParam().name) + "@行1x1"
+                                : "done 1 0");
     const std::vector<std::string> lines = hostile::lines_of(child.diagnostics);
     ASSERT_EQ(lines.size(), 1u) << child.diagnostics;
     EXPECT_EQ(lines[0].rfind("quorvane: " + std::string(GetParam().operation) + ": " + path + ": ", 0), 0u);
@@ -188,11 +211,12 @@ TEST_P(HostileXml, ExternalEntitiesAreNeverResolved) {
 }
 
 // Three hundred thousand namespace declarations on the root, then five million elements in a
-// prefix that none of them binds. Each name is resolved by one lookup, not by a scan of the
-// declarations (which took hours here).
+// namespace that the document does not know. Each name is resolved by one lookup, not by a
+// scan of the declarations (which took hours here).
 TEST(HostileDocx, ManyNamespaceDeclarationsDoNotSlowEveryElement) {
     TempDir dir;
     std::string head = R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
+    head += R"( xmlns:u="urn:unknown")";
     for (int i = 0; i < 300000; ++i) head += " xmlns:p" + std::to_string(i) + "=\"urn:x" + std::to_string(i) + "\"";
     head += "><w:body>" + docx_paragraph(KEYWORD);
     const std::string path = dir.file("declarations.docx");
@@ -205,24 +229,44 @@ TEST(HostileDocx, ManyNamespaceDeclarationsDoNotSlowEveryElement) {
     EXPECT_EQ(run.diagnostics, "");
 }
 
-// Declarations still follow their scope: a prefix declared on an element holds inside it only,
-// and of two declarations of one prefix on an element the first holds.
+// Declarations follow their scope: a prefix declared on an element holds inside it only.
 TEST(HostileDocx, NamespaceDeclarationsHoldInTheirSubtreeOnly) {
     TempDir dir;
     const std::string word = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-    const std::string xml = "<x:document xmlns:x=\"" + word + "\"><x:body>" + "<x:p xmlns:x=\"urn:other\" xmlns:y=\"" +
-                            word + "\"><y:r><y:t>A</y:t></y:r><x:r><x:t>B</x:t></x:r></x:p>" +
+    const std::string xml = "<x:document xmlns:x=\"" + word + "\" xmlns:y=\"urn:other\"><x:body>" +
+                            "<x:p xmlns:x=\"urn:other\" xmlns:y=\"" + word +
+                            "\"><y:r><y:t>A</y:t></y:r><x:r><x:t>B</x:t></x:r></x:p>" +
                             "<x:p><x:r><x:t>C</x:t></x:r><y:r><y:t>D</y:t></y:r></x:p>" + "<x:p><x:r xmlns:z=\"" +
-                            word + "\" xmlns:z=\"urn:other\"><z:t>E</z:t></x:r></x:p>" + "</x:body></x:document>";
+                            word + "\"><z:t>E</z:t></x:r></x:p>" + "</x:body></x:document>";
     const std::string path = dir.file("scopes.docx");
     write_file(path, hostile::raw_zip({hostile::deflated_entry(std::string(hostile::DOCX_TEXT_PART), xml)}));
     const ExtractedText text = extract_docx(path);
-    std::vector<std::string> units;
-    for (std::size_t i = 0; i < text.unit_count(); ++i)
-        units.push_back(std::string(text.unit_location(i)) + "=" + std::string(text.unit_text(i)));
     // The first paragraph's own "x" is not WordprocessingML, so it is no paragraph at all; its
-    // "y" run is text of no paragraph. "D" is outside the "y" scope.
-    EXPECT_EQ(units, (std::vector<std::string>{"行1=C", "行2=E"}));
+    // "y" run is text of no paragraph. "D" is outside the inner "y" scope.
+    EXPECT_EQ(units_of(text), (std::vector<std::string>{"行1=C", "行2=E"}));
+}
+
+// A part that breaks the namespace rules (a prefix declared twice on one element, a prefix
+// never declared) is not well-formed: one diagnostic, and the paragraphs before it stand.
+TEST(HostileDocx, BrokenNamespacesEndThePartWithADiagnostic) {
+    const std::string word = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+    const std::string head = "<w:document xmlns:w=\"" + word + "\"><w:body>" + docx_paragraph("前");
+    const std::string tails[] = {
+        "<w:p><w:r xmlns:z=\"" + word + "\" xmlns:z=\"urn:other\"><z:t>E</z:t></w:r></w:p></w:body></w:document>",
+        "<w:p><w:r><q:t>E</q:t></w:r></w:p></w:body></w:document>",
+    };
+    for (const std::string& tail : tails) {
+        TempDir dir;
+        const std::string path = dir.file("names.docx");
+        write_file(path,
+                   hostile::raw_zip({hostile::deflated_entry(std::string(hostile::DOCX_TEXT_PART), head + tail)}));
+        ::testing::internal::CaptureStderr();
+        const ExtractedText text = extract_docx(path);
+        const std::vector<std::string> lines = hostile::lines_of(::testing::internal::GetCapturedStderr());
+        EXPECT_EQ(units_of(text), (std::vector<std::string>{"行1=前"})) << tail;
+        ASSERT_EQ(lines.size(), 1u) << tail;
+        EXPECT_EQ(lines[0].rfind("quorvane: read DOCX: " + path + ": ", 0), 0u) << lines[0];
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -33,10 +33,12 @@ public:
         if (const std::string_view key = tag.attributes.value("urn:k", "key"); !key.empty())
             log += " k:key=" + std::string(key);
         log += ">";
+        open_.emplace_back(tag.local);
     }
-    void end_element(std::string_view, std::string_view local, int depth) override {
+    void end_element(int depth) override {
         flush();
-        log += "</" + std::to_string(depth) + std::string(local) + ">";
+        log += "</" + std::to_string(depth) + open_.back() + ">";
+        open_.pop_back();
     }
     void text(std::string_view piece, int) override { pending_ += piece; }
 
@@ -47,6 +49,7 @@ public:
 
 private:
     std::string pending_;
+    std::vector<std::string> open_;  // the local names of the open elements, innermost last
 };
 
 // Parses `bytes` fed in pieces of `piece` bytes (0: all at once) and gives the events' log.
@@ -163,7 +166,7 @@ TEST(XmlStream, EntityGrowthInAnAttributeStaysSmall) {
     const hostile::ChildOutcome child = hostile::run_in_child([&] {
         class Ignore final : public XmlEvents {
             void start_element(const XmlStartTag&) override {}
-            void end_element(std::string_view, std::string_view, int) override {}
+            void end_element(int) override {}
             void text(std::string_view, int) override {}
         } ignore;
         XmlStreamParser parser("part.xml", ignore);
