@@ -2,6 +2,7 @@
 #include "search/extracted_text.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "search/text_rules.hpp"
@@ -15,41 +16,49 @@ ExtractedText ExtractedText::from_lines(std::string text) {
     return extracted;
 }
 
-ExtractedText::Span ExtractedText::append(std::string_view text) {
+ExtractedText::Span ExtractedText::append(std::string_view first, std::string_view second) {
     std::string replaced;
-    if (!is_valid_utf8(text)) {
-        replaced = replace_invalid_utf8(text);
-        text = replaced;
+    if (!is_valid_utf8(second)) {
+        replaced = replace_invalid_utf8(second);
+        second = replaced;
     }
-    if (blocks_.empty() || blocks_.back().size() + text.size() > BLOCK_BYTES) {
+    const std::size_t size = first.size() + second.size();
+    if (blocks_.empty() || blocks_.back().size() + size > BLOCK_BYTES) {
         blocks_.emplace_back();
         // Only what is written is touched: a reserved block costs address space, not memory.
-        blocks_.back().reserve(std::max(BLOCK_BYTES, text.size()));
+        blocks_.back().reserve(std::max(BLOCK_BYTES, size));
     }
     std::string& block = blocks_.back();
-    const Span span{static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(block.size()),
-                    text.size()};
-    block.append(text);
+    const Span span{static_cast<std::uint32_t>(blocks_.size() - 1), static_cast<std::uint32_t>(block.size()), size};
+    block.append(first);
+    block.append(second);
     return span;
 }
 
 void ExtractedText::add_unit(std::string_view location, std::string_view text) {
+    // Locations are labels the readers make ("Sheet1!A1"); one that would not fit the field is
+    // cut, as no label comes near 4 GiB.
+    location = location.substr(0, std::min<std::size_t>(location.size(), UINT32_MAX));
+    const std::string safe_location = is_valid_utf8(location) ? std::string() : replace_invalid_utf8(location);
+    if (!safe_location.empty()) location = safe_location;
+    const Span span = append(location, text);
     Unit unit;
-    unit.location = append(location);
-    unit.text = append(text);
-    unit.first_extra = static_cast<std::uint32_t>(extras_.size());
+    unit.block = span.block;
+    unit.offset = span.offset;
+    unit.location_length = static_cast<std::uint32_t>(location.size());
+    unit.text_length = span.length - location.size();
     units_.push_back(unit);
 }
 
 void ExtractedText::add_count_only(std::string_view text) {
     if (units_.empty() || text.empty()) return;
-    extras_.push_back(append(text));
+    extras_.push_back(append({}, text));
     ++units_.back().extra_count;
 }
 
-std::string_view ExtractedText::unit_location(std::size_t i) const { return view(units_.at(i).location); }
+std::string_view ExtractedText::unit_location(std::size_t i) const { return location_of(units_.at(i)); }
 
-std::string_view ExtractedText::unit_text(std::size_t i) const { return view(units_.at(i).text); }
+std::string_view ExtractedText::unit_text(std::size_t i) const { return text_of(units_.at(i)); }
 
 FileMatches ExtractedText::match(std::string_view keyword) const {
     if (keyword.empty()) return {};
@@ -59,14 +68,14 @@ FileMatches ExtractedText::match(std::string_view keyword) const {
 FileMatches ExtractedText::match_units(std::string_view keyword) const {
     FileMatches result;
     const SubstringFinder finder(keyword);
+    auto extra = extras_.begin();
     for (const Unit& unit : units_) {
-        const std::string_view text = view(unit.text);
+        const std::string_view text = text_of(unit);
         const std::int64_t text_count = count_occurrences(text, finder);
         std::int64_t count = text_count;
-        for (std::uint32_t e = 0; e < unit.extra_count; ++e)
-            count += count_occurrences(view(extras_[unit.first_extra + e]), finder);
+        for (std::uint32_t e = 0; e < unit.extra_count; ++e, ++extra) count += count_occurrences(view(*extra), finder);
         if (count == 0) continue;
-        result.records.push_back(MatchRecord{std::string(view(unit.location)), count,
+        result.records.push_back(MatchRecord{std::string(location_of(unit)), count,
                                              text_count > 0 ? make_preview(text, keyword) : std::string()});
         result.total += count;
     }

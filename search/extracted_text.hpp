@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,23 +56,36 @@ private:
         std::uint64_t length = 0;
     };
     static constexpr std::size_t BLOCK_BYTES = 1u << 20;
+    // A place: its location, and its text right after it in the same block. Its count-only
+    // texts follow those of the places before it in `extras_`. 24 bytes, as a workbook may
+    // have millions of places.
     struct Unit {
-        Span location;
-        Span text;
-        std::uint32_t first_extra = 0;
+        std::uint32_t block = 0;
+        std::uint32_t offset = 0;
+        std::uint32_t location_length = 0;
         std::uint32_t extra_count = 0;
+        std::uint64_t text_length = 0;
     };
 
-    Span append(std::string_view text);
+    // Stores `first` and `second` one after the other in one block; returns where `first` starts.
+    Span append(std::string_view first, std::string_view second = {});
     std::string_view view(Span span) const { return {blocks_[span.block].data() + span.offset, span.length}; }
+    std::string_view location_of(const Unit& unit) const {
+        return {blocks_[unit.block].data() + unit.offset, unit.location_length};
+    }
+    std::string_view text_of(const Unit& unit) const {
+        return {blocks_[unit.block].data() + unit.offset + unit.location_length, unit.text_length};
+    }
     FileMatches match_lines(std::string_view keyword) const;
     FileMatches match_units(std::string_view keyword) const;
 
     bool is_lines_ = false;
     std::string lines_;
     std::vector<std::string> blocks_;
-    std::vector<Unit> units_;
-    std::vector<Span> extras_;
+    // Deques, not vectors: a list of a million places grows without ever holding an old and a
+    // new copy of itself at once.
+    std::deque<Unit> units_;
+    std::deque<Span> extras_;
 };
 
 // Adds to `result` the records of the plain text `text`, whose first line is `first_line`: a

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -35,8 +36,9 @@ std::string quoted(std::string_view text) {
 }
 
 // Orders by position; of several entries for one place the last stands.
-template <typename Entry>
-void order_and_keep_last(std::vector<Entry>& entries) {
+template <typename Entries>
+void order_and_keep_last(Entries& entries) {
+    using Entry = typename Entries::value_type;
     const auto by_position = [](const Entry& a, const Entry& b) { return a.position < b.position; };
     std::stable_sort(entries.begin(), entries.end(), by_position);
     std::size_t kept = 0;
@@ -99,7 +101,7 @@ class SheetWalk final : public XmlEvents {
 public:
     explicit SheetWalk(const SharedStrings& strings) : strings_(strings) {}
 
-    std::vector<TextCell> cells;
+    std::deque<TextCell> cells;         // grows without holding two copies of itself
     std::string texts;                  // inline strings, formula results, damaged indexes
     std::optional<std::string> damage;  // why the walk stopped early
     CellPosition read_through{0, 0};    // every place up to this one was read before the damage
