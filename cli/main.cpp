@@ -194,24 +194,12 @@ int run(const Options& options, const sigset_t& interrupt_signals) {
     bool output_failed = false;
     bool interrupted = false;
     std::optional<DoneMessage> done;
-    while (!done) {
-        const timespec no_wait{0, 0};
-        if (sigtimedwait(&interrupt_signals, nullptr, &no_wait) > 0) {
-            interrupted = true;
-            cancel.store(true);
-        }
-        // The rows of one batch leave in one write: one system call per batch, not per row.
-        std::string batch;
-        for (WorkerMessage& message : queue.wait_done_take_all(std::chrono::milliseconds(100))) {
-            if (auto* row = std::get_if<RowMessage>(&message)) {
-                batch += csv_result_row(row->row);
-                ++rows;
-            } else if (auto* status = std::get_if<StatusMessage>(&message)) {
-                if (show_progress) std::fprintf(stderr, "\r%s\x1b[K", status->text.c_str());
-            } else {
-                done = std::get<DoneMessage>(message);
-            }
-        }
+    // Rows are written in batches of about BATCH_BYTES: one system call per batch, not per row,
+    // and the same memory for every batch.
+    constexpr std::size_t BATCH_BYTES = 64u << 10;
+    std::string batch;
+    batch.reserve(2 * BATCH_BYTES);
+    const auto write_batch = [&] {
         if (!batch.empty() && !output_failed) {
             try {
                 sink->write(batch);
@@ -221,6 +209,30 @@ int run(const Options& options, const sigset_t& interrupt_signals) {
                 cancel.store(true);
             }
         }
+        batch.clear();
+    };
+    while (!done) {
+        const timespec no_wait{0, 0};
+        if (sigtimedwait(&interrupt_signals, nullptr, &no_wait) > 0) {
+            interrupted = true;
+            cancel.store(true);
+        }
+        TakenMessages taken = queue.wait_batch_take_grouped(std::chrono::milliseconds(100));
+        for_each_in_arrival_order(
+            taken,
+            [&](const ResultRow& row) {
+                append_csv_result_row(batch, row);
+                ++rows;
+                if (batch.size() >= BATCH_BYTES) write_batch();
+            },
+            [&](WorkerMessage& message) {
+                if (auto* status = std::get_if<StatusMessage>(&message)) {
+                    if (show_progress) std::fprintf(stderr, "\r%s\x1b[K", status->text.c_str());
+                } else if (auto* end = std::get_if<DoneMessage>(&message)) {
+                    done = *end;
+                }
+            });
+        write_batch();
     }
     worker.join();
     if (!output_failed) {

@@ -125,12 +125,12 @@ FileMatches ExtractedText::match_lines(std::string_view keyword) const {
     return result;
 }
 
-void match_text_lines(std::string_view text, const SubstringFinder& finder, std::int64_t first_line,
-                      FileMatches& result) {
+LineEndsCounted match_text_lines(std::string_view text, const SubstringFinder& finder, std::int64_t first_line,
+                                 FileMatches& result) {
     // A keyword never holds a line end, so no occurrence spans two lines and a scan of the
     // whole buffer counts exactly what a line-by-line scan counts.
     const std::string_view keyword = finder.needle();
-    if (keyword.find_first_of("\r\n") != std::string_view::npos) return;
+    if (keyword.find_first_of("\r\n") != std::string_view::npos) return {};
 
     std::int64_t line_number = first_line;
     std::size_t counted_up_to = 0;  // line ends before this offset are in line_number
@@ -157,14 +157,19 @@ void match_text_lines(std::string_view text, const SubstringFinder& finder, std:
             line_end - hit > keyword.size() + reach ? hit + keyword.size() + reach : line_end;
         std::string window(text.substr(window_begin, window_end - window_begin));
         if (window_end == line_end && has_line_end) window += '\n';
-        result.records.push_back(MatchRecord{"行" + std::to_string(line_number), count, make_preview(window, keyword)});
+        result.records.push_back(MatchRecord{"行" + std::to_string(line_number), count,
+                                             make_preview_at(window, hit - window_begin, keyword.size())});
         result.total += count;
 
         counted_up_to = line_end;
         pos = line_end;
     }
+    // The line ends before the last hit's line end; that one starts the rest.
+    return {counted_up_to, line_number - first_line};
 }
 
-std::int64_t count_text_line_ends(std::string_view text) { return count_line_ends(text, 0, text.size()); }
+std::int64_t count_text_line_ends(std::string_view text, std::size_t from) {
+    return count_line_ends(text, from, text.size());
+}
 
 }  // namespace quorvane

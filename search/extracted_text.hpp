@@ -88,14 +88,22 @@ private:
     std::deque<Span> extras_;
 };
 
+// The line ends counted in the first `up_to` bytes of a text (see count_text_line_ends).
+struct LineEndsCounted {
+    std::size_t up_to = 0;
+    std::int64_t line_ends = 0;
+};
+
 // Adds to `result` the records of the plain text `text`, whose first line is `first_line`: a
 // record "行{n}" for each line with hits, as ExtractedText::match gives for a whole file.
-// `text` must hold whole lines: it ends where the file does or just after a line end.
-void match_text_lines(std::string_view text, const SubstringFinder& finder, std::int64_t first_line,
-                      FileMatches& result);
+// `text` must hold whole lines: it ends where the file does or just after a line end. Returns
+// the line ends it counted on the way, so that a caller counting the text's lines need only
+// count the rest (with count_text_line_ends(text, up_to)).
+LineEndsCounted match_text_lines(std::string_view text, const SubstringFinder& finder, std::int64_t first_line,
+                                 FileMatches& result);
 
-// The line ends in `text`: CR LF, a lone CR and a lone LF each count one; a CR at the very end
-// counts as a lone one.
-std::int64_t count_text_line_ends(std::string_view text);
+// The line ends in `text` from `from` on: CR LF, a lone CR and a lone LF each count one; a CR at
+// the very end counts as a lone one. `from` must not split a CR LF.
+std::int64_t count_text_line_ends(std::string_view text, std::size_t from = 0);
 
 }  // namespace quorvane

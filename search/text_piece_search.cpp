@@ -84,9 +84,13 @@ std::optional<std::vector<FileMatches>> TextPieceSearch::search(const std::strin
         at_start = false;
         // A piece starts and ends between characters, so the file is UTF-8 when every piece is.
         if (!validate_utf8(piece)) return std::nullopt;
-        for (std::size_t k = 0; k < finders_.size(); ++k)
-            match_text_lines(piece, finders_[k], lines_before + 1, results[k]);
-        lines_before += count_text_line_ends(piece);
+        // The line ends that a matcher counted on its way are not counted again.
+        LineEndsCounted counted;
+        for (std::size_t k = 0; k < finders_.size(); ++k) {
+            const LineEndsCounted by_matcher = match_text_lines(piece, finders_[k], lines_before + 1, results[k]);
+            if (by_matcher.up_to > counted.up_to) counted = by_matcher;
+        }
+        lines_before += counted.line_ends + count_text_line_ends(piece, counted.up_to);
         std::memmove(buffer.data(), buffer.data() + whole, held - whole);
         held -= whole;
     }

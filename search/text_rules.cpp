@@ -177,49 +177,101 @@ std::int64_t count_occurrences(std::string_view text, const SubstringFinder& key
     return count;
 }
 
+namespace {
+
+// The length of a UTF-8 sequence from its lead byte alone; right wherever the text is valid.
+std::size_t length_from_lead(unsigned char lead) {
+    return 1 + static_cast<std::size_t>(lead >= 0xC0) + static_cast<std::size_t>(lead >= 0xE0) +
+           static_cast<std::size_t>(lead >= 0xF0);
+}
+
+// The length of the whitespace character of two or three bytes at `pos`, led by `lead`; 0 when
+// there is none. Only C2 (U+0085, U+00A0), E1 (U+1680), E2 (U+2000 to U+200A, U+2028, U+2029,
+// U+202F, U+205F) and E3 (U+3000) lead whitespace above ASCII, so no sequence is decoded.
+std::size_t multibyte_whitespace_length(std::string_view text, std::size_t pos, unsigned char lead) {
+    const auto byte = [&](std::size_t i) -> unsigned char {
+        return pos + i < text.size() ? static_cast<unsigned char>(text[pos + i]) : 0;
+    };
+    switch (lead) {
+        case 0xC2:
+            return byte(1) == 0x85 || byte(1) == 0xA0 ? 2 : 0;
+        case 0xE1:
+            return byte(1) == 0x9A && byte(2) == 0x80 ? 3 : 0;
+        case 0xE2: {
+            const unsigned char b1 = byte(1);
+            const unsigned char b2 = byte(2);
+            if (b1 == 0x80) return (b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF ? 3 : 0;
+            return b1 == 0x81 && b2 == 0x9F ? 3 : 0;
+        }
+        case 0xE3:
+            return byte(1) == 0x80 && byte(2) == 0x80 ? 3 : 0;
+        default:
+            return 0;
+    }
+}
+
+// Copies text[begin, end) with every whitespace run replaced by one SPACE. Characters are
+// copied in runs between whitespace characters, which are told by their bytes; every other
+// sequence (or a byte that starts none) is stepped over. `valid` says that the range is
+// well-formed UTF-8, so that a sequence's length can be taken from its lead byte.
+std::string collapse_whitespace(std::string_view text, std::size_t begin, std::size_t end, bool valid) {
+    std::string out;
+    out.reserve(end - begin);
+    std::size_t copied_to = begin;                   // the bytes before this one are in `out`
+    std::size_t space_end = std::string_view::npos;  // where the last whitespace character ended
+    std::size_t pos = begin;
+    while (pos < end) {
+        const auto lead = static_cast<unsigned char>(text[pos]);
+        std::size_t len = 1;
+        if (lead < 0x80) {
+            if (!is_whitespace(lead)) {
+                ++pos;
+                continue;
+            }
+        } else if (len = multibyte_whitespace_length(text, pos, lead); len == 0) {
+            pos += valid ? length_from_lead(lead) : std::max<std::size_t>(valid_sequence_length(text, pos), 1);
+            continue;
+        }
+        out.append(text.data() + copied_to, pos - copied_to);
+        if (space_end != pos) out += ' ';
+        pos += len;
+        copied_to = space_end = pos;
+    }
+    // The last character is copied whole even where it runs past `end` (a keyword that ends
+    // inside a character, in text that is not UTF-8).
+    out.append(text.data() + copied_to, pos - copied_to);
+    return out;
+}
+
+}  // namespace
+
 std::string make_preview(std::string_view text, std::string_view keyword, int radius) {
     if (text.empty() || keyword.empty()) return {};
     const std::size_t hit = text.find(keyword);
     if (hit == std::string_view::npos) return {};
+    return make_preview_at(text, hit, keyword.size(), radius);
+}
 
+std::string make_preview_at(std::string_view text, std::size_t hit, std::size_t keyword_size, int radius) {
     std::size_t begin = hit;
     for (int i = 0; i < radius && begin > 0; ++i) {
         --begin;
         while (begin > 0 && is_continuation(static_cast<unsigned char>(text[begin]))) --begin;
     }
-    std::size_t end = hit + keyword.size();
-    for (int i = 0; i < radius && end < text.size(); ++i) {
-        std::size_t len = 0;
-        decode_utf8_at(text, end, len);
-        end += len;
+    // The window's end, first taken as if the text were valid UTF-8 (lengths from lead bytes).
+    // Where the window then proves valid, every step was a whole sequence and the end is right;
+    // otherwise it is taken again, sequence by sequence.
+    const std::size_t after = hit + keyword_size;
+    std::size_t end = after;
+    for (int i = 0; i < radius && end < text.size(); ++i)
+        end = std::min(text.size(), end + length_from_lead(static_cast<unsigned char>(text[end])));
+    const bool valid = is_valid_utf8(text.substr(begin, end - begin));
+    if (!valid) {
+        end = after;
+        for (int i = 0; i < radius && end < text.size(); ++i)
+            end += std::max<std::size_t>(valid_sequence_length(text, end), 1);
     }
-
-    std::string out;
-    out.reserve(end - begin);
-    bool in_space_run = false;
-    for (std::size_t pos = begin; pos < end;) {
-        // Only ASCII and sequences led by C2, E1, E2 or E3 can be whitespace; any other sequence
-        // (or a byte that starts none) is copied without being decoded.
-        const auto lead = static_cast<unsigned char>(text[pos]);
-        if (lead >= 0x80 && lead != 0xC2 && lead != 0xE1 && lead != 0xE2 && lead != 0xE3) {
-            const std::size_t len = std::max<std::size_t>(valid_sequence_length(text, pos), 1);
-            out.append(text.data() + pos, len);
-            in_space_run = false;
-            pos += len;
-            continue;
-        }
-        std::size_t len = 0;
-        const char32_t c = decode_utf8_at(text, pos, len);
-        if (is_whitespace(c)) {
-            if (!in_space_run) out += ' ';
-            in_space_run = true;
-        } else {
-            out.append(text.data() + pos, len);
-            in_space_run = false;
-        }
-        pos += len;
-    }
-    return out;
+    return collapse_whitespace(text, begin, end, valid);
 }
 
 std::string strip_tags(std::string_view text) {

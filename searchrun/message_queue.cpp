@@ -19,6 +19,10 @@ void MessageQueue::push(WorkerMessage message) {
             if (blocks.empty() || blocks.back().size() == ROW_BLOCK_SIZE) blocks.emplace_back();
             blocks.back().push_back(std::move(row->row));
             ++waiting_rows_;
+            if (blocks.back().size() == ROW_BLOCK_SIZE) {
+                full_block_waiting_ = true;
+                wake = true;
+            }
         } else {
             waiting_.others.push_back(PlacedMessage{waiting_rows_, std::move(message)});
         }
@@ -30,33 +34,24 @@ TakenMessages MessageQueue::take_locked() {
     TakenMessages taken = std::exchange(waiting_, TakenMessages{});
     waiting_rows_ = 0;
     done_waiting_ = false;
+    full_block_waiting_ = false;
     return taken;
 }
 
-std::vector<WorkerMessage> MessageQueue::in_arrival_order(TakenMessages taken) {
+namespace {
+
+std::vector<WorkerMessage> in_arrival_order(TakenMessages taken) {
     std::size_t rows = 0;
     for (const std::vector<ResultRow>& block : taken.row_blocks) rows += block.size();
     std::vector<WorkerMessage> messages;
     messages.reserve(rows + taken.others.size());
-    std::size_t rows_done = 0;
-    auto block = taken.row_blocks.begin();
-    std::size_t in_block = 0;
-    const auto add_rows_until = [&](std::size_t until) {
-        for (; rows_done < until; ++rows_done) {
-            if (in_block == block->size()) {
-                ++block;
-                in_block = 0;
-            }
-            messages.emplace_back(RowMessage{std::move((*block)[in_block++])});
-        }
-    };
-    for (PlacedMessage& placed : taken.others) {
-        add_rows_until(placed.rows_before);
-        messages.push_back(std::move(placed.message));
-    }
-    add_rows_until(rows);
+    for_each_in_arrival_order(
+        taken, [&](ResultRow& row) { messages.emplace_back(RowMessage{std::move(row)}); },
+        [&](WorkerMessage& message) { messages.push_back(std::move(message)); });
     return messages;
 }
+
+}  // namespace
 
 std::vector<WorkerMessage> MessageQueue::take_all() {
     std::unique_lock lock(mutex_);
@@ -75,12 +70,10 @@ std::vector<WorkerMessage> MessageQueue::wait_take_all(std::chrono::milliseconds
     return in_arrival_order(std::move(taken));
 }
 
-std::vector<WorkerMessage> MessageQueue::wait_done_take_all(std::chrono::milliseconds period) {
+TakenMessages MessageQueue::wait_batch_take_grouped(std::chrono::milliseconds period) {
     std::unique_lock lock(mutex_);
-    arrived_.wait_for(lock, period, [this] { return done_waiting_; });
-    TakenMessages taken = take_locked();
-    lock.unlock();
-    return in_arrival_order(std::move(taken));
+    arrived_.wait_for(lock, period, [this] { return done_waiting_ || full_block_waiting_; });
+    return take_locked();
 }
 
 TakenMessages MessageQueue::take_all_grouped() {

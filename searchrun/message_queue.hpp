@@ -25,6 +25,28 @@ struct TakenMessages {
     std::vector<PlacedMessage> others;  // in arrival order
 };
 
+// Hands every taken message to `on_row` (each row) or `on_other` (the rest) in arrival order.
+template <typename OnRow, typename OnOther>
+void for_each_in_arrival_order(TakenMessages& taken, OnRow&& on_row, OnOther&& on_other) {
+    auto block = taken.row_blocks.begin();
+    std::size_t in_block = 0;
+    std::size_t rows_done = 0;
+    const auto rows_until = [&](std::size_t until) {
+        for (; rows_done < until && block != taken.row_blocks.end(); ++rows_done) {
+            on_row((*block)[in_block]);
+            if (++in_block == block->size()) {
+                ++block;
+                in_block = 0;
+            }
+        }
+    };
+    for (PlacedMessage& placed : taken.others) {
+        rows_until(placed.rows_before);
+        on_other(placed.message);
+    }
+    rows_until(static_cast<std::size_t>(-1));
+}
+
 // Thread-safe and unbounded: the producer never waits for the consumer. Rows are kept in blocks
 // of at most ROW_BLOCK_SIZE rows that a consumer can take over without moving a row: a poll of
 // many thousand rows then costs the consumer no copy and no fresh memory.
@@ -40,10 +62,12 @@ public:
     // Waits up to `timeout` for a message, then takes every waiting one (possibly none).
     std::vector<WorkerMessage> wait_take_all(std::chrono::milliseconds timeout);
 
-    // Waits until "done" is waiting or `period` has passed, then takes every waiting message.
-    // A consumer that shows rows and progress now and then wakes once a period instead of once
-    // a message, and still learns of the end at once.
-    std::vector<WorkerMessage> wait_done_take_all(std::chrono::milliseconds period);
+    // Waits until "done" or a full block of rows is waiting, or `period` has passed, then takes
+    // every waiting message with the rows in their blocks. A consumer that writes rows out and
+    // shows progress now and then wakes once a period or a block instead of once a message,
+    // learns of the end at once, and frees each block soon, so that the producer's next blocks
+    // reuse its memory.
+    TakenMessages wait_batch_take_grouped(std::chrono::milliseconds period);
 
     // Takes every waiting message without waiting, as take_all does, with the rows in their blocks.
     TakenMessages take_all_grouped();
@@ -53,14 +77,14 @@ public:
 private:
     // Takes everything; the caller holds the lock.
     TakenMessages take_locked();
-    static std::vector<WorkerMessage> in_arrival_order(TakenMessages taken);
 
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
-    TakenMessages waiting_;         // guarded by mutex_
-    std::size_t waiting_rows_ = 0;  // rows in waiting_.row_blocks; guarded by mutex_
-    bool done_waiting_ = false;     // a "done" is among waiting_.others; guarded by mutex_
-    int waiters_for_any_ = 0;       // consumers in wait_take_all; guarded by mutex_
+    TakenMessages waiting_;            // guarded by mutex_
+    std::size_t waiting_rows_ = 0;     // rows in waiting_.row_blocks; guarded by mutex_
+    bool done_waiting_ = false;        // a "done" is among waiting_.others; guarded by mutex_
+    bool full_block_waiting_ = false;  // a block of waiting_.row_blocks is full; guarded by mutex_
+    int waiters_for_any_ = 0;          // consumers in wait_take_all; guarded by mutex_
 };
 
 }  // namespace quorvane

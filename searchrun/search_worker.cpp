@@ -2,10 +2,11 @@
 #include "searchrun/search_worker.hpp"
 
 #include <optional>
+#include <utility>
 
+#include "search/reader.hpp"
 #include "searchrun/keywords.hpp"
 #include "searchrun/parallel_search.hpp"
-#include "search/reader.hpp"
 
 namespace quorvane {
 
@@ -23,9 +24,12 @@ std::string last_component(const std::string& path) {
 }  // namespace
 
 void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, MessageQueue& queue) {
-    run_search_worker(job, cancel, queue, [&job](const std::string& path, ReaderContext& context) {
-        return search_file_for_keywords(path, job.keywords, job.mode, context);
-    }, job.threads == 0 ? default_search_threads() : job.threads);
+    run_search_worker(
+        job, cancel, queue,
+        [&job](const std::string& path, ReaderContext& context) {
+            return search_file_for_keywords(path, job.keywords, job.mode, context);
+        },
+        job.threads == 0 ? default_search_threads() : job.threads);
 }
 
 void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, MessageQueue& queue,
@@ -43,14 +47,14 @@ void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, Me
     for (const std::string& path : job.file_list) {
         ++idx;
         if (cancel.load()) break;
-        const FileMatches matches =
-            ahead ? ahead->take(static_cast<std::size_t>(idx - 1)) : search_file(path, context);
+        FileMatches matches = ahead ? ahead->take(static_cast<std::size_t>(idx - 1)) : search_file(path, context);
         if (matches.total > 0) {
             ++matched_files;
             const std::string filename = last_component(path);
-            for (const MatchRecord& record : matches.records) {
-                queue.push(RowMessage{ResultRow{next_row++, filename, record.location, record.count, matches.total,
-                                                record.preview, path}});
+            // The records are not needed after this: their texts move into the rows.
+            for (MatchRecord& record : matches.records) {
+                queue.push(RowMessage{ResultRow{next_row++, filename, std::move(record.location), record.count,
+                                                matches.total, std::move(record.preview), path}});
             }
         }
         queue.push(StatusMessage{progress_text(idx, total_files)});

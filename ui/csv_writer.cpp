@@ -52,6 +52,11 @@ std::string csv_header_rows(std::string_view keyword_text, std::string_view time
 
 std::string csv_result_row(const ResultRow& row) {
     std::string out;
+    append_csv_result_row(out, row);
+    return out;
+}
+
+void append_csv_result_row(std::string& out, const ResultRow& row) {
     append_field(out, std::to_string(row.no));
     out += ',';
     append_field(out, row.filename);
@@ -66,7 +71,6 @@ std::string csv_result_row(const ResultRow& row) {
     out += ',';
     append_field(out, row.path);
     out += "\r\n";
-    return out;
 }
 
 void write_results_csv(const std::string& path, std::string_view keyword_text, std::string_view timestamp,
@@ -80,7 +84,7 @@ void write_result_blocks_csv(const std::string& path, std::string_view keyword_t
     std::string chunk = csv_header_rows(keyword_text, timestamp);
     for (const std::vector<ResultRow>& block : row_blocks) {
         for (const ResultRow& row : block) {
-            chunk += csv_result_row(row);
+            append_csv_result_row(chunk, row);
             if (chunk.size() > (1u << 20)) {
                 writer.write(chunk);
                 chunk.clear();

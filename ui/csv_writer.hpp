@@ -20,6 +20,9 @@ std::string csv_header_rows(std::string_view keyword_text, std::string_view time
 // One result row: seven quoted fields and CR LF.
 std::string csv_result_row(const ResultRow& row);
 
+// Appends csv_result_row(row) to `out`.
+void append_csv_result_row(std::string& out, const ResultRow& row);
+
 // Writes the whole export to `path` atomically (the previous file stays whole on failure).
 // Throws std::runtime_error whose message is the cause.
 void write_results_csv(const std::string& path, std::string_view keyword_text, std::string_view timestamp,

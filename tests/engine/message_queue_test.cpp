@@ -113,7 +113,8 @@ TEST(MessageQueue, PlacesCountFromTheLastTake) {
 }
 
 // The consumer takes while the producer pushes: nothing is lost, duplicated or reordered,
-// whether the consumer wakes for every message or only for "done" and once a period.
+// whether the consumer wakes for every message or only for "done", a full block and once a
+// period.
 TEST(MessageQueue, ConcurrentTakesSeeOneOrderedStream) {
     for (const bool done_only : {false, true}) {
         MessageQueue queue;
@@ -127,16 +128,23 @@ TEST(MessageQueue, ConcurrentTakesSeeOneOrderedStream) {
         while ((received.empty() || !std::holds_alternative<DoneMessage>(received.back())) &&
                std::chrono::steady_clock::now() < give_up) {
             const auto period = std::chrono::milliseconds(done_only ? 5 : 50);
-            for (WorkerMessage& message : done_only ? queue.wait_done_take_all(period) : queue.wait_take_all(period))
-                received.push_back(std::move(message));
+            if (done_only) {
+                TakenMessages taken = queue.wait_batch_take_grouped(period);
+                for_each_in_arrival_order(
+                    taken, [&](ResultRow& row) { received.emplace_back(RowMessage{std::move(row)}); },
+                    [&](WorkerMessage& message) { received.push_back(std::move(message)); });
+            } else {
+                for (WorkerMessage& message : queue.wait_take_all(period)) received.push_back(std::move(message));
+            }
         }
         producer.join();
         EXPECT_EQ(received, sent) << (done_only ? "waiting for done" : "waiting for any message");
     }
 }
 
-// A consumer waiting for "done" with a period far longer than the test is woken by "done" and
-// gets everything before it; one waiting for any message is woken by a row.
+// A consumer waiting for batches with a period far longer than the test is woken by "done"
+// and gets everything before it, and is woken by a full block of rows; one waiting for any
+// message is woken by a row.
 TEST(MessageQueue, WaitersAreWokenByWhatTheyWaitFor) {
     MessageQueue queue;
     std::thread producer([&] {
@@ -145,10 +153,25 @@ TEST(MessageQueue, WaitersAreWokenByWhatTheyWaitFor) {
         queue.push(StatusMessage{"s"});
         queue.push(DoneMessage{1, 1, false});
     });
-    const std::vector<WorkerMessage> taken = queue.wait_done_take_all(std::chrono::hours(1));
+    const TakenMessages taken = queue.wait_batch_take_grouped(std::chrono::hours(1));
     producer.join();
-    ASSERT_EQ(taken.size(), 3u);
-    EXPECT_TRUE(std::holds_alternative<DoneMessage>(taken.back()));
+    ASSERT_EQ(taken.row_blocks.size(), 1u);
+    EXPECT_EQ(taken.row_blocks[0].size(), 1u);
+    ASSERT_EQ(taken.others.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<DoneMessage>(taken.others.back().message));
+
+    std::thread block_producer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (std::size_t i = 1; i <= MessageQueue::ROW_BLOCK_SIZE; ++i)
+            queue.push(RowMessage{ResultRow{static_cast<std::int64_t>(i), "a", "b", 1, 1, "", "/a"}});
+    });
+    std::size_t rows = 0;
+    while (rows < MessageQueue::ROW_BLOCK_SIZE) {
+        for (const std::vector<ResultRow>& block : queue.wait_batch_take_grouped(std::chrono::hours(1)).row_blocks)
+            rows += block.size();
+    }
+    block_producer.join();
+    EXPECT_EQ(rows, MessageQueue::ROW_BLOCK_SIZE);
 
     std::thread row_producer([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -70,6 +70,66 @@ TEST(MakePreview, WhitespaceRunsBecomeOneSpaceAndEndsAreNotTrimmed) {
     for (const Case& c : cases) EXPECT_EQ(make_preview(c.text, c.keyword), c.expected) << c.text;
 }
 
+// The snippet rule spelled out one character at a time: the copy of make_preview that runs
+// over runs of bytes must give the same bytes on any text, UTF-8 or not.
+std::string preview_one_character_at_a_time(std::string_view text, std::string_view keyword, int radius) {
+    if (text.empty() || keyword.empty()) return {};
+    const std::size_t hit = text.find(keyword);
+    if (hit == std::string_view::npos) return {};
+    const auto continuation = [&](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+    std::size_t begin = hit;
+    for (int i = 0; i < radius && begin > 0; ++i) {
+        --begin;
+        while (begin > 0 && continuation(begin)) --begin;
+    }
+    std::size_t end = hit + keyword.size();
+    for (int i = 0; i < radius && end < text.size(); ++i) {
+        std::size_t len = 0;
+        decode_utf8_at(text, end, len);
+        end += len;
+    }
+    std::string out;
+    bool in_space_run = false;
+    for (std::size_t pos = begin; pos < end;) {
+        std::size_t len = 0;
+        const char32_t c = decode_utf8_at(text, pos, len);
+        if (is_whitespace(c)) {
+            if (!in_space_run) out += ' ';
+            in_space_run = true;
+        } else {
+            out.append(text.substr(pos, len));
+            in_space_run = false;
+        }
+        pos += len;
+    }
+    return out;
+}
+
+TEST(MakePreview, EqualsTheRuleTakenOneCharacterAtATimeOnAnyText) {
+    // Pieces that build texts with every kind of character near the edges of the window:
+    // whitespace of each lead byte, look-alikes, cut and stray sequences, the keyword itself.
+    const std::string_view pieces[] = {
+        "k",      "ey",       " ",      "\t\r\n", "\u3000",           "\u00A0", "\u2028", "\u3042",   "\u00A9",
+        "\u2010", "\xE3\x80", "\x80",   "\xFF",   "\xF0\x9F\x98\x80", "x",      "\xC2",   "\xE2\x80", "key",
+        "\u1680", "\u205F",   "\u200A", "\u200B", "\u0085",           "\u2029", "\u202F", "\u3001"};
+    std::uint32_t state = 12345;
+    const auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const std::uint32_t count = next() % 60;
+        for (std::uint32_t i = 0; i < count; ++i) text += pieces[next() % std::size(pieces)];
+        // Keywords that are whole characters, and bytes that are not (a sequence's tail, a cut one).
+        const std::string_view keywords[] = {"k", "key", "key", "\u3042", "\x80", "\xE3\x80", "\x98\x80"};
+        const std::string_view keyword = keywords[next() % std::size(keywords)];
+        const int radius = static_cast<int>(next() % 30);
+        ASSERT_EQ(make_preview(text, keyword, radius), preview_one_character_at_a_time(text, keyword, radius))
+            << "text " << ::testing::PrintToString(text) << " radius " << radius;
+    }
+}
+
 TEST(StripTags, RemovesTagsFromTheLeftmostLessThanToTheNextGreaterThan) {
     struct Case {
         const char* text;
