@@ -7,6 +7,7 @@
 #include "app/file_search_app.hpp"
 #include "search/diagnostics.hpp"
 #include "searchrun/allocator_tuning.hpp"
+#include "searchrun/time_zone.hpp"
 #include "ui/qt_platform.hpp"
 #include "ui/qt_translation.hpp"
 
@@ -24,6 +25,7 @@ void route_qt_messages(QtMsgType type, const QMessageLogContext& context, const 
 
 int main(int argc, char** argv) {
     quorvane::keep_freed_memory_for_reuse();
+    quorvane::settle_local_time_zone();
     qInstallMessageHandler(route_qt_messages);
     QApplication application(argc, argv);
     // Qt's own buttons and dialogs speak Japanese like the window; without the translation

@@ -15,6 +15,7 @@
 #include "search/diagnostics.hpp"
 #include "search/text_rules.hpp"
 #include "searchrun/allocator_tuning.hpp"
+#include "searchrun/time_zone.hpp"
 #include "searchrun/collect_files.hpp"
 #include "searchrun/keywords.hpp"
 #include "searchrun/search_worker.hpp"
@@ -254,6 +255,7 @@ int run(const Options& options, const sigset_t& interrupt_signals) {
 
 int main(int argc, char** argv) {
     quorvane::keep_freed_memory_for_reuse();
+    quorvane::settle_local_time_zone();
     // Ctrl-C is taken as a cancel request: blocked here (and so in the worker), and picked up
     // by the reporting loop, which cancels the run as the window's cancel button does.
     sigset_t interrupt_signals;

@@ -90,13 +90,24 @@ FileDescriptor open_regular_file(const std::string& path) {
     return open_checked(path, info, true);
 }
 
+FileDescriptor open_regular_file(const std::string& path, std::uint64_t& size) {
+    struct stat info {};
+    FileDescriptor fd = open_checked(path, info, true);
+    size = static_cast<std::uint64_t>(info.st_size);
+    return fd;
+}
+
 std::string read_regular_file(const std::string& path) {
     struct stat info {};
     const FileDescriptor fd = open_checked(path, info, false);
+    return read_to_end(fd, static_cast<std::uint64_t>(info.st_size));
+}
+
+std::string read_to_end(const FileDescriptor& fd, std::uint64_t expected_size) {
     // Read straight into the result, sized by the file's length; a file that grows meanwhile
     // is read to its new end, one that shrinks gives what it holds. A read that comes back
     // short once the length is reached is the end: no further call is needed to learn it.
-    const auto expected = static_cast<std::size_t>(info.st_size);
+    const auto expected = static_cast<std::size_t>(expected_size);
     std::string bytes(expected + 1, '\0');
     std::size_t filled = 0;
     for (;;) {

@@ -1,6 +1,7 @@
 // Opening and reading documents: only regular files are ever opened for reading.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,13 @@ private:
 // of the kernel's interface file systems (/proc, /sys...), which may never end. Throws
 // std::runtime_error with the cause on any failure.
 FileDescriptor open_regular_file(const std::string& path);
+
+// As open_regular_file, and sets `size` to the file's length when it was opened.
+FileDescriptor open_regular_file(const std::string& path, std::uint64_t& size);
+
+// Reads what is left of the open file `fd` up to its end; `expected_size` (its length when
+// opened) sizes the result. Throws std::runtime_error with the cause on failure.
+std::string read_to_end(const FileDescriptor& fd, std::uint64_t expected_size);
 
 // Reads the whole regular file at `path`. Throws std::runtime_error with the cause on failure.
 std::string read_regular_file(const std::string& path);

@@ -35,13 +35,30 @@ struct EntryCloser {
 
 void ZipArchive::Closer::operator()(zip* archive) const { zip_discard(archive); }
 
-ZipArchive::ZipArchive(const std::string& path, std::uint64_t budget) : path_(path), budget_(budget) {
-    FileDescriptor fd = open_regular_file(path);
+ZipArchive::ZipArchive(const std::string& path, std::uint64_t budget, std::uint64_t in_memory_up_to)
+    : path_(path), budget_(budget) {
+    std::uint64_t size = 0;
+    FileDescriptor fd = open_regular_file(path, size);
+    zip* archive = nullptr;
     int error = 0;
-    // zip_fdopen takes over the descriptor when it succeeds.
-    zip* archive = zip_fdopen(fd.get(), 0, &error);
+    if (size <= in_memory_up_to) {
+        bytes_ = read_to_end(fd, size);
+        zip_error_t source_error;
+        zip_error_init(&source_error);
+        zip_source_t* source = zip_source_buffer_create(bytes_.data(), bytes_.size(), 0, &source_error);
+        if (source != nullptr) {
+            // The archive takes over the source when it opens; otherwise it is ours to free.
+            archive = zip_open_from_source(source, ZIP_RDONLY, &source_error);
+            if (archive == nullptr) zip_source_free(source);
+        }
+        error = zip_error_code_zip(&source_error);
+        zip_error_fini(&source_error);
+    } else {
+        // zip_fdopen takes over the descriptor when it succeeds.
+        archive = zip_fdopen(fd.get(), 0, &error);
+        if (archive != nullptr) fd.release();
+    }
     if (archive == nullptr) throw std::runtime_error("not a ZIP archive: " + zip_error_text(error));
-    fd.release();
     archive_.reset(archive);
 
     const zip_int64_t count = zip_get_num_entries(archive, 0);

@@ -22,13 +22,20 @@ inline constexpr std::uint64_t MAX_ENTRY_BYTES = 256ull << 20;
 // bomb entries cannot keep a reader busy for long either.
 inline constexpr std::uint64_t MAX_ARCHIVE_BYTES = 1ull << 30;
 
+// Files up to this size are read into memory whole when opened as archives: one read instead of
+// a seek and a read or two per entry (an Office file has dozens of entries). Larger files are
+// read where they lie.
+inline constexpr std::uint64_t ARCHIVE_IN_MEMORY_BYTES = 4ull << 20;
+
 // A ZIP archive opened read-only from a regular file; closed when the object goes away.
 class ZipArchive {
 public:
     // Opens the file at `path` as an archive. Only regular files are opened. Throws
     // std::runtime_error with the cause (not a regular file, not a ZIP archive, damaged...).
-    // `budget` is the most bytes all reads may inflate together.
-    explicit ZipArchive(const std::string& path, std::uint64_t budget = MAX_ARCHIVE_BYTES);
+    // `budget` is the most bytes all reads may inflate together; a file of at most
+    // `in_memory_up_to` bytes is held in memory while the archive is open.
+    explicit ZipArchive(const std::string& path, std::uint64_t budget = MAX_ARCHIVE_BYTES,
+                        std::uint64_t in_memory_up_to = ARCHIVE_IN_MEMORY_BYTES);
     ~ZipArchive();
     ZipArchive(ZipArchive&&) noexcept;
     ZipArchive& operator=(ZipArchive&&) noexcept;
@@ -70,6 +77,7 @@ private:
                            const std::function<void(std::string_view)>& sink) const;
 
     std::string path_;
+    std::string bytes_;  // the whole file, when it is read from memory; outlives archive_
     std::unique_ptr<zip, Closer> archive_;
     std::uint64_t budget_ = MAX_ARCHIVE_BYTES;
     mutable std::uint64_t inflated_so_far_ = 0;  // bytes inflated by all reads of this archive

@@ -79,6 +79,51 @@ TEST(ZipArchive, RefusesFilesThatAreNotArchives) {
     EXPECT_THROW(ZipArchive(dir.path().string()), std::runtime_error);  // a folder
 }
 
+// What opening `path` and reading each entry gives, as text: the entries and their bytes, or
+// the errors.
+std::string outcome_of_reading(const std::string& path, std::uint64_t in_memory_up_to) {
+    try {
+        const ZipArchive archive(path, MAX_ARCHIVE_BYTES, in_memory_up_to);
+        std::string outcome;
+        for (const std::string& name : archive.entry_names()) {
+            outcome += name + ": ";
+            try {
+                outcome += archive.read(name, 4 << 20);
+            } catch (const std::runtime_error& error) {
+                outcome += std::string("error ") + error.what();
+            }
+            outcome += "\n";
+        }
+        return outcome;
+    } catch (const std::runtime_error& error) {
+        return std::string("open error ") + error.what();
+    }
+}
+
+// A small file is read from memory, a large one where it lies: both give the same entries,
+// bytes and errors, on sound and damaged archives alike.
+TEST(ZipArchive, FromMemoryOrFromTheFileTheSameArchiveReadsTheSame) {
+    TempDir dir;
+    const std::string sound = dir.file("sound.zip");
+    write_zip(
+        sound,
+        {{"a.xml", "one"}, {"b/c.xml", std::string(100000, 'x') + "tail"}, {"big.xml", std::string(3 << 20, 'a')}});
+    const std::string bytes = testing::read_file(sound);
+    std::vector<std::pair<std::string, std::string>> archives = {{"sound", bytes}};
+    archives.emplace_back("cut in the central directory", bytes.substr(0, bytes.size() - 30));
+    archives.emplace_back("cut in the data", bytes.substr(0, bytes.size() / 2));
+    std::string damaged = bytes;
+    damaged[damaged.size() / 2] ^= 0x55;  // inside a deflated entry
+    archives.emplace_back("damaged data", damaged);
+    archives.emplace_back("not an archive", "PK\x03\x04 and then nothing");
+    for (const auto& [name, archive_bytes] : archives) {
+        const std::string path = dir.file("x.zip");
+        write_file(path, archive_bytes);
+        EXPECT_EQ(outcome_of_reading(path, 0), outcome_of_reading(path, UINT64_MAX)) << name;
+    }
+    EXPECT_EQ(outcome_of_reading(sound, 0).find("error"), std::string::npos);
+}
+
 TEST(XmlPart, RejectsMalformedAndTooDeepDocuments) {
     EXPECT_THROW(parse_xml_part("<a><b></a>", "x.xml"), std::runtime_error);
     std::string deep;
