@@ -148,15 +148,15 @@ LineEndsCounted match_text_lines(std::string_view text, const SubstringFinder& f
         const std::int64_t count = count_occurrences(text.substr(hit, line_end - hit), finder);
 
         // The snippet needs at most PREVIEW_RADIUS characters (4 bytes each) on either side of
-        // the first hit, so only that window of a possibly huge line is copied. The line's text
-        // ends with one LF standing for its line end, whatever its form.
+        // the first hit, so only that window of a possibly huge line is looked at. A window that
+        // reaches the line's end takes the first byte of the line end with it (CR or LF), one
+        // whitespace character whatever the line end's form.
         constexpr std::size_t reach = 4 * PREVIEW_RADIUS;
         std::size_t window_begin = hit - line_start > reach ? hit - reach : line_start;
         while (window_begin < hit && (static_cast<unsigned char>(text[window_begin]) & 0xC0) == 0x80) ++window_begin;
-        const std::size_t window_end =
-            line_end - hit > keyword.size() + reach ? hit + keyword.size() + reach : line_end;
-        std::string window(text.substr(window_begin, window_end - window_begin));
-        if (window_end == line_end && has_line_end) window += '\n';
+        std::size_t window_end = line_end - hit > keyword.size() + reach ? hit + keyword.size() + reach : line_end;
+        if (window_end == line_end && has_line_end) ++window_end;
+        const std::string_view window = text.substr(window_begin, window_end - window_begin);
         result.records.push_back(MatchRecord{"行" + std::to_string(line_number), count,
                                              make_preview_at(window, hit - window_begin, keyword.size())});
         result.total += count;
