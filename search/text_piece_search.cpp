@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 #include "search/extracted_text.hpp"
 #include "search/file_access.hpp"
@@ -35,6 +37,30 @@ std::size_t end_of_whole_lines(const char* data, std::size_t fresh, std::size_t 
 
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
+// The line ends in the file's bytes [from, to), read again with pread in pieces of
+// `piece_bytes` into `scratch`; nothing when a read fails. `to` must end a piece of the
+// search (never inside a CR LF); a CR LF cut between two reads counts once.
+std::optional<std::int64_t> count_line_ends_again(int fd, std::uint64_t from, std::uint64_t to, std::size_t piece_bytes,
+                                                  std::string& scratch) {
+    std::int64_t ends = 0;
+    bool after_cr = false;  // the bytes read before ended with a CR
+    scratch.resize(piece_bytes);
+    while (from < to) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(to - from, piece_bytes));
+        const ssize_t n = ::pread(fd, scratch.data(), wanted, static_cast<off_t>(from));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return std::nullopt;
+        const std::string_view bytes(scratch.data(), static_cast<std::size_t>(n));
+        // A CR that ended the bytes before was counted as a lone one; with an LF after it, the
+        // pair is one line end, counted now at its LF.
+        if (after_cr && bytes.front() == '\n') --ends;
+        ends += count_text_line_ends(bytes);
+        after_cr = bytes.back() == '\r';
+        from += static_cast<std::uint64_t>(n);
+    }
+    return ends;
+}
+
 }  // namespace
 
 TextPieceSearch::TextPieceSearch(const std::vector<std::string>& keywords, std::size_t piece_bytes,
@@ -57,7 +83,12 @@ std::optional<std::vector<FileMatches>> TextPieceSearch::search(const std::strin
     if (buffer.size() > 4 * piece_bytes_) std::vector<char>().swap(buffer);
     if (buffer.size() < piece_bytes_) buffer.resize(piece_bytes_);
     std::size_t held = 0;           // bytes in the buffer: the start of a line, then what follows
-    std::int64_t lines_before = 0;  // line ends in the pieces already searched
+    std::int64_t lines_before = 0;  // line ends in the file's bytes before `counted_to`
+    // Line ends are counted only once a piece holds a hit: the pieces without one since the last
+    // count are read again then (most files of a search hold no hit, and are never counted).
+    std::uint64_t counted_to = 0;  // the file offset up to which line ends are counted
+    std::uint64_t piece_at = 0;    // the file offset of the buffer's first byte
+    std::string scratch;           // for reading uncounted pieces again
     bool at_start = true;
     bool at_end = false;
     while (!at_end) {
@@ -84,13 +115,26 @@ std::optional<std::vector<FileMatches>> TextPieceSearch::search(const std::strin
         at_start = false;
         // A piece starts and ends between characters, so the file is UTF-8 when every piece is.
         if (!validate_utf8(piece)) return std::nullopt;
-        // The line ends that a matcher counted on its way are not counted again.
-        LineEndsCounted counted;
-        for (std::size_t k = 0; k < finders_.size(); ++k) {
-            const LineEndsCounted by_matcher = match_text_lines(piece, finders_[k], lines_before + 1, results[k]);
-            if (by_matcher.up_to > counted.up_to) counted = by_matcher;
+        const bool has_hit = std::any_of(finders_.begin(), finders_.end(), [&](const SubstringFinder& finder) {
+            return finder.find(piece, 0) != std::string_view::npos;
+        });
+        if (has_hit) {
+            if (counted_to < piece_at) {
+                const std::optional<std::int64_t> skipped =
+                    count_line_ends_again(fd.get(), counted_to, piece_at, piece_bytes_, scratch);
+                if (!skipped) return std::nullopt;
+                lines_before += *skipped;
+            }
+            // The line ends that a matcher counted on its way are not counted again.
+            LineEndsCounted counted;
+            for (std::size_t k = 0; k < finders_.size(); ++k) {
+                const LineEndsCounted by_matcher = match_text_lines(piece, finders_[k], lines_before + 1, results[k]);
+                if (by_matcher.up_to > counted.up_to) counted = by_matcher;
+            }
+            lines_before += counted.line_ends + count_text_line_ends(piece, counted.up_to);
+            counted_to = piece_at + whole;
         }
-        lines_before += counted.line_ends + count_text_line_ends(piece, counted.up_to);
+        piece_at += whole;
         std::memmove(buffer.data(), buffer.data() + whole, held - whole);
         held -= whole;
     }

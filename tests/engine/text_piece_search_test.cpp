@@ -90,6 +90,41 @@ TEST(TextPieceSearch, GivesTheWholeTextsRecordsWhereverThePiecesEnd) {
     EXPECT_GT(left, 50);
 }
 
+// Lines are counted only once a piece holds a hit; the pieces without one before it are read
+// again then. With a rare keyword most pieces have none, and every form of line end may fall
+// where those pieces, or the reads that count them again, are cut.
+TEST(TextPieceSearch, LinesOfPiecesWithoutHitsAreCountedWhenAHitComes) {
+    TempDir dir;
+    std::mt19937 random(29);
+    const std::vector<std::vector<std::string>> keyword_sets = {{"稀な語"}, {"稀な語", "nothing"}, {"nothing"}};
+    for (int file = 0; file < 30; ++file) {
+        std::string bytes = random_text(random, 20000 + random() % (file % 5 == 0 ? 300000 : 20000), true);
+        // A few hits, far apart, at the start or at the end of a line.
+        for (int hit = 0; hit < 1 + file % 4; ++hit) {
+            const std::size_t lf = bytes.find('\n', random() % bytes.size());
+            if (lf == std::string::npos) {
+                bytes += "稀な語";
+            } else {
+                bytes.insert(lf + (hit % 2), "稀な語");
+            }
+        }
+        const std::string path = dir.file("rare" + std::to_string(file) + ".txt");
+        write_file(path, bytes);
+        const ExtractedText whole = extract_text_based(path);
+        for (const std::size_t piece :
+             {std::size_t{7}, std::size_t{64}, std::size_t{1000}, TextPieceSearch::PIECE_BYTES}) {
+            for (const std::vector<std::string>& keywords : keyword_sets) {
+                std::vector<char> buffer;
+                const auto found = TextPieceSearch(keywords, piece, 1 << 20).search(path, buffer);
+                ASSERT_TRUE(found.has_value()) << path;
+                for (std::size_t k = 0; k < keywords.size(); ++k)
+                    expect_same((*found)[k], whole.match(keywords[k]),
+                                path + " piece " + std::to_string(piece) + " keyword " + keywords[k]);
+            }
+        }
+    }
+}
+
 TEST(TextPieceSearch, LeavesToTheWholeFileReaderWhatItCannotSettle) {
     TempDir dir;
     struct Case {
