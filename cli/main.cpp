@@ -15,10 +15,10 @@
 #include "search/diagnostics.hpp"
 #include "search/text_rules.hpp"
 #include "searchrun/allocator_tuning.hpp"
-#include "searchrun/time_zone.hpp"
 #include "searchrun/collect_files.hpp"
 #include "searchrun/keywords.hpp"
 #include "searchrun/search_worker.hpp"
+#include "searchrun/time_zone.hpp"
 #include "store/atomic_file.hpp"
 #include "ui/csv_writer.hpp"
 

@@ -23,21 +23,23 @@ bool is_markup_compatibility(std::string_view uri) {
 }
 
 // What a WordprocessingML element does to the paragraph list and the current paragraph's text.
-enum class Role { paragraph, text, tab, line_break, hyphen, skip, walk_through };
+enum class Role { paragraph, text, character, skip, walk_through };
 
-Role role_of(std::string_view local) {
-    struct Entry {
-        std::string_view name;
-        Role role;
-    };
-    static constexpr Entry ROLES[] = {
+struct ElementRole {
+    std::string_view name;
+    Role role;
+    std::string_view character = {};  // the text that a `character` element stands for
+};
+
+const ElementRole& role_of(std::string_view local) {
+    static constexpr ElementRole ROLES[] = {
         {"p", Role::paragraph},
         {"t", Role::text},
-        {"tab", Role::tab},
-        {"ptab", Role::tab},
-        {"br", Role::line_break},
-        {"cr", Role::line_break},
-        {"noBreakHyphen", Role::hyphen},
+        {"tab", Role::character, "\t"},
+        {"ptab", Role::character, "\t"},
+        {"br", Role::character, "\n"},
+        {"cr", Role::character, "\n"},
+        {"noBreakHyphen", Role::character, "-"},
         // Deleted and moved-away revisions, field codes and ruby readings are not what a reader
         // of the document sees.
         {"del", Role::skip},
@@ -63,9 +65,11 @@ Role role_of(std::string_view local) {
         {"smartTagPr", Role::skip},
         {"fldData", Role::skip},
     };
-    for (const Entry& entry : ROLES)
-        if (entry.name == local) return entry.role;
-    return Role::walk_through;  // runs, tables, hyperlinks, insertions, content controls, drawings...
+    // Runs, tables, hyperlinks, insertions, content controls, drawings...
+    static constexpr ElementRole WALK_THROUGH{{}, Role::walk_through};
+    for (const ElementRole& entry : ROLES)
+        if (entry.name == local) return entry;
+    return WALK_THROUGH;
 }
 
 // The paragraphs met so far. A paragraph is handed to the sink once it and every paragraph
@@ -77,31 +81,32 @@ public:
 
     // Opens the next paragraph; returns its index.
     std::size_t open() {
-        texts_.emplace_back();
-        closed_.push_back(false);
-        return first_ + texts_.size() - 1;
+        pending_.emplace_back();
+        return first_ + pending_.size() - 1;
     }
 
-    void append(std::size_t paragraph, std::string_view text) { texts_[paragraph - first_].append(text); }
+    void append(std::size_t paragraph, std::string_view text) { pending_[paragraph - first_].text.append(text); }
 
     void close(std::size_t paragraph) {
-        closed_[paragraph - first_] = true;
+        pending_[paragraph - first_].closed = true;
         // Closed paragraphs at the front leave the window; it holds only the open paragraphs
         // and the closed ones after the first open one.
-        while (!texts_.empty() && closed_.front()) {
-            const std::string text = std::move(texts_.front());
-            texts_.pop_front();
-            closed_.pop_front();
+        while (!pending_.empty() && pending_.front().closed) {
+            const std::string text = std::move(pending_.front().text);
+            pending_.pop_front();
             ++first_;
             sink_(first_, text);
         }
     }
 
 private:
+    struct Pending {
+        std::string text;
+        bool closed = false;
+    };
     const DocxParagraphSink& sink_;
-    std::deque<std::string> texts_;  // from paragraph `first_` on
-    std::deque<bool> closed_;
-    std::size_t first_ = 0;  // the index of the first paragraph not handed over yet
+    std::deque<Pending> pending_;  // from paragraph `first_` on
+    std::size_t first_ = 0;        // the index of the first paragraph not handed over yet
 };
 
 // Follows the part's events: which elements are read, skipped or walked through, which
@@ -145,7 +150,8 @@ public:
             return;
         }
         if (!is_word_namespace(tag.uri)) return;
-        switch (role_of(tag.local)) {
+        const ElementRole& element = role_of(tag.local);
+        switch (element.role) {
             case Role::paragraph:
                 open_.push_back(OpenParagraph{depth, paragraphs_.open()});
                 return;
@@ -153,16 +159,8 @@ public:
                 text_depth_ = depth;
                 skip_from(depth);  // the characters directly inside count; nested elements do not
                 return;
-            case Role::tab:
-                append("\t");
-                skip_from(depth);
-                return;
-            case Role::line_break:
-                append("\n");
-                skip_from(depth);
-                return;
-            case Role::hyphen:
-                append("-");
+            case Role::character:
+                append(element.character);
                 skip_from(depth);
                 return;
             case Role::skip:

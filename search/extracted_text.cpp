@@ -39,8 +39,8 @@ void ExtractedText::add_unit(std::string_view location, std::string_view text) {
     // Locations are labels the readers make ("Sheet1!A1"); one that would not fit the field is
     // cut, as no label comes near 4 GiB.
     location = location.substr(0, std::min<std::size_t>(location.size(), UINT32_MAX));
-    const std::string safe_location = is_valid_utf8(location) ? std::string() : replace_invalid_utf8(location);
-    if (!safe_location.empty()) location = safe_location;
+    std::string replaced;
+    if (!is_valid_utf8(location)) location = replaced = replace_invalid_utf8(location);
     const Span span = append(location, text);
     Unit unit;
     unit.block = span.block;

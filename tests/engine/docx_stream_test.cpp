@@ -38,19 +38,13 @@ TEST(DocxStream, ABigDocumentIsReadInLittleMemory) {
     const std::uint64_t file_size = std::filesystem::file_size(path);
     ASSERT_LT(file_size, 1u << 20);
 
-    const std::int64_t start_kib = hostile::current_rss_kib();
-    const hostile::ChildOutcome child = hostile::run_in_child(
-        [&] {
-            std::string found;
-            for (const MatchRecord& record : search_in_docx(path, "鍵").records) found += record.location + " ";
-            return found;
-        },
-        300);
-    ASSERT_TRUE(child.finished);
-    EXPECT_EQ(child.diagnostics, "");
-    EXPECT_EQ(child.result, "行1 行409602 ");
+    const hostile::MeasuredSearch measured =
+        hostile::search_measured_in_child([&] { return search_in_docx(path, "鍵"); });
+    ASSERT_TRUE(measured.child.finished);
+    EXPECT_EQ(measured.child.diagnostics, "");
+    EXPECT_EQ(measured.child.result, "行1 行409602 ");
     if (hostile::MEMORY_FIGURES_HOLD) {
-        EXPECT_LT(child.peak_rss_kib - start_kib, static_cast<std::int64_t>(((64u << 20) + 2 * file_size) / 1024));
+        EXPECT_LT(measured.extra_kib, hostile::memory_target_kib(file_size));
     }
 }
 

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 
 #include "searchrun/message_queue.hpp"
 #include "searchrun/search_worker.hpp"
@@ -423,6 +424,23 @@ void replace_entry(std::vector<RawZipEntry>& entries, RawZipEntry entry) {
     } else {
         entries.push_back(std::move(entry));
     }
+}
+
+std::int64_t memory_target_kib(std::uint64_t file_size) {
+    return static_cast<std::int64_t>(((64ull << 20) + 2 * file_size) / 1024);
+}
+
+MeasuredSearch search_measured_in_child(const std::function<FileMatches()>& search) {
+    const std::int64_t start_kib = current_rss_kib();
+    ChildOutcome child = run_in_child(
+        [&] {
+            std::string found;
+            for (const MatchRecord& record : search().records) found += record.location + " ";
+            return found;
+        },
+        300);
+    const std::int64_t extra_kib = child.peak_rss_kib - start_kib;
+    return {std::move(child), extra_kib};
 }
 
 std::int64_t current_rss_kib() {

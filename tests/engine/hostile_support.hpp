@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "search/match_types.hpp"
 #include "searchrun/result_row.hpp"
 
 namespace quorvane::hostile {
@@ -64,6 +65,16 @@ struct ChildOutcome {
 // `result`. Use it for what must not touch the test process: limits (setrlimit), blocking
 // opens, and memory measurement.
 ChildOutcome run_in_child(const std::function<std::string()>& body, int deadline_seconds = 120);
+
+// The readers' memory target for a file of `file_size` bytes, in KiB: 64 MiB plus twice the file.
+std::int64_t memory_target_kib(std::uint64_t file_size);
+
+// One search run in a forked child (see run_in_child; killed after 300 s).
+struct MeasuredSearch {
+    ChildOutcome child;          // its result: the records' locations, each followed by a space
+    std::int64_t extra_kib = 0;  // the child's peak above this process's memory at the fork
+};
+MeasuredSearch search_measured_in_child(const std::function<FileMatches()>& search);
 
 // Free bytes in the file system that holds `path`.
 std::uint64_t free_bytes_at(const std::string& path);

@@ -65,11 +65,6 @@ Measured search_measured(const std::string& path, std::string_view keyword) {
     return {child.result, child.peak_rss_kib - start_kib};
 }
 
-// The memory target: 64 MiB plus twice the largest file.
-std::int64_t target_kib(std::uint64_t file_size) {
-    return static_cast<std::int64_t>((64 * MIB + 2 * file_size) / 1024);
-}
-
 // One line of 2 GiB and a few bytes (past every 32-bit length), searched for a keyword it holds
 // twice and for one it lacks. Built sparse, so it costs no disk space and little time to make.
 // Named "Large" so that a quick run can leave it out: ctest -E Large.
@@ -84,12 +79,13 @@ TEST(HostileTextLarge, TwoGibibyteSingleLineStaysWithinTheMemoryTarget) {
 
     const Measured hits = search_measured(path, keyword);
     EXPECT_EQ(hits.summary, "done 1 1 line.txt@行1x2");
-    EXPECT_LE(hits.extra_kib, target_kib(SIZE));
+    EXPECT_LE(hits.extra_kib, hostile::memory_target_kib(SIZE));
     const Measured none = search_measured(path, "不在");
     EXPECT_EQ(none.summary, "done 1 0");
-    EXPECT_LE(none.extra_kib, target_kib(SIZE));
+    EXPECT_LE(none.extra_kib, hostile::memory_target_kib(SIZE));
     std::cout << "[ measured ] 2 GiB UTF-8 line: peak " << hits.extra_kib / 1024 << " MiB with the keyword, "
-              << none.extra_kib / 1024 << " MiB without it (target " << target_kib(SIZE) / 1024 << " MiB)\n";
+              << none.extra_kib / 1024 << " MiB without it (target " << hostile::memory_target_kib(SIZE) / 1024
+              << " MiB)\n";
     RecordProperty("peak_mib_with", std::to_string(hits.extra_kib / 1024));
     RecordProperty("peak_mib_without", std::to_string(none.extra_kib / 1024));
 }
@@ -107,7 +103,7 @@ TEST(HostileTextLarge, Cp932FileStaysWithinTheMemoryTarget) {
     make_sparse_file(path, SIZE, {{SIZE / 2, "\x82 \x8C\xAE\x8C\xEA"}});
     const Measured ascii = search_measured(path, "鍵語");
     EXPECT_EQ(ascii.summary, "done 1 1 cp932.txt@行1x1");
-    EXPECT_LE(ascii.extra_kib, target_kib(SIZE));
+    EXPECT_LE(ascii.extra_kib, hostile::memory_target_kib(SIZE));
 
     // Japanese text throughout: 3 bytes of UTF-8 for every 2 bytes of CP932.
     {
@@ -119,9 +115,10 @@ TEST(HostileTextLarge, Cp932FileStaysWithinTheMemoryTarget) {
     }
     const Measured japanese = search_measured(path, "鍵語");
     EXPECT_EQ(japanese.summary, "done 1 1 cp932.txt@行1x1");
-    EXPECT_LE(japanese.extra_kib, target_kib(SIZE));
+    EXPECT_LE(japanese.extra_kib, hostile::memory_target_kib(SIZE));
     std::cout << "[ measured ] 256 MiB CP932 line: peak " << ascii.extra_kib / 1024 << " MiB for ASCII, "
-              << japanese.extra_kib / 1024 << " MiB for Japanese (target " << target_kib(SIZE) / 1024 << " MiB)\n";
+              << japanese.extra_kib / 1024 << " MiB for Japanese (target " << hostile::memory_target_kib(SIZE) / 1024
+              << " MiB)\n";
     RecordProperty("cp932_ascii_peak_mib", std::to_string(ascii.extra_kib / 1024));
     RecordProperty("cp932_japanese_peak_mib", std::to_string(japanese.extra_kib / 1024));
 }
