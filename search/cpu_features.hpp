@@ -13,6 +13,12 @@ inline bool cpu_has_avx2() {
     static const bool supported = __builtin_cpu_supports("avx2");
     return supported;
 }
+
+// AVX-512 with byte and word operations, its registers saved by the system.
+inline bool cpu_has_avx512bw() {
+    static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    return supported;
+}
 #endif
 
 }  // namespace quorvane

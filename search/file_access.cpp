@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -24,6 +26,15 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
         fd_ = other.release();
     }
     return *this;
+}
+
+void ReadBuffer::resize(std::size_t size, std::size_t keep) {
+    if (size == size_) return;
+    std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(size);
+    const std::size_t kept = std::min({keep, size, size_});
+    if (kept > 0) std::memcpy(bytes.get(), bytes_.get(), kept);
+    bytes_ = std::move(bytes);
+    size_ = size;
 }
 
 namespace {
@@ -56,10 +67,9 @@ bool is_kernel_interface(const struct statfs& info) {
 
 constexpr const char* KERNEL_INTERFACE = "a kernel interface file, not a document";
 
-void clear_nonblocking(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-}
+// The descriptors of open_checked carry no status flag but O_NONBLOCK (O_RDONLY and
+// O_CLOEXEC are no status flags), so setting none clears it without asking for the others.
+void clear_nonblocking(int fd) { ::fcntl(fd, F_SETFL, 0); }
 
 // Opens `path` as open_regular_file describes and fills `after` with the opened file's status.
 // The descriptor is left non-blocking when `blocking` is false (reading a regular file ignores
@@ -68,16 +78,17 @@ FileDescriptor open_checked(const std::string& path, struct stat& after, bool bl
     struct stat before {};
     if (::stat(path.c_str(), &before) != 0) throw_errno("cannot open", errno);
     if (!S_ISREG(before.st_mode)) throw std::runtime_error("not a regular file");
-    struct statfs file_system {};
-    if (::statfs(path.c_str(), &file_system) == 0 && is_kernel_interface(file_system))
-        throw std::runtime_error(KERNEL_INTERFACE);
     // O_NONBLOCK: should the path have been swapped for a FIFO since the test above, the
     // open still returns at once, and the second test below refuses it.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) throw_errno("cannot open", errno);
     if (::fstat(fd.get(), &after) != 0) throw_errno("cannot stat", errno);
     if (!S_ISREG(after.st_mode)) throw std::runtime_error("not a regular file");
-    if (::fstatfs(fd.get(), &file_system) == 0 && is_kernel_interface(file_system))
+    // Opening a kernel interface file has no effect; reading it may, and it is never read.
+    // Those file systems have no device of their own (major number 0): a file on a disk's
+    // file system needs no further question.
+    struct statfs file_system {};
+    if (major(after.st_dev) == 0 && ::fstatfs(fd.get(), &file_system) == 0 && is_kernel_interface(file_system))
         throw std::runtime_error(KERNEL_INTERFACE);
     if (blocking) clear_nonblocking(fd.get());
     return fd;
@@ -97,6 +108,35 @@ FileDescriptor open_regular_file(const std::string& path, std::uint64_t& size) {
     return fd;
 }
 
+FileDescriptor open_regular_file_nonblocking(const std::string& path) {
+    struct stat info {};
+    return open_checked(path, info, false);
+}
+
+namespace {
+
+// One read or pread (`offset` < 0: at the file's position), tried again when interrupted or
+// when the descriptor, left non-blocking, would block.
+long read_retrying(int fd, char* into, std::size_t wanted, off_t offset) {
+    for (;;) {
+        const ssize_t n = offset < 0 ? ::read(fd, into, wanted) : ::pread(fd, into, wanted, offset);
+        if (n >= 0) return static_cast<long>(n);
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) return -1;
+        clear_nonblocking(fd);
+    }
+}
+
+}  // namespace
+
+long read_some(const FileDescriptor& fd, char* into, std::size_t wanted) {
+    return read_retrying(fd.get(), into, wanted, -1);
+}
+
+long read_some_at(const FileDescriptor& fd, char* into, std::size_t wanted, std::uint64_t offset) {
+    return read_retrying(fd.get(), into, wanted, static_cast<off_t>(offset));
+}
+
 std::string read_regular_file(const std::string& path) {
     struct stat info {};
     const FileDescriptor fd = open_checked(path, info, false);
@@ -113,15 +153,8 @@ std::string read_to_end(const FileDescriptor& fd, std::uint64_t expected_size) {
     for (;;) {
         if (filled == bytes.size()) bytes.resize(bytes.size() + (bytes.size() / 2) + (1 << 16));
         const std::size_t wanted = bytes.size() - filled;
-        const ssize_t n = ::read(fd.get(), bytes.data() + filled, wanted);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno == EAGAIN) {
-                clear_nonblocking(fd.get());
-                continue;
-            }
-            throw_errno("cannot read", errno);
-        }
+        const long n = read_some(fd, bytes.data() + filled, wanted);
+        if (n < 0) throw_errno("cannot read", errno);
         if (n == 0) break;
         filled += static_cast<std::size_t>(n);
         if (static_cast<std::size_t>(n) < wanted && filled >= expected) break;
@@ -131,14 +164,11 @@ std::string read_to_end(const FileDescriptor& fd, std::uint64_t expected_size) {
 }
 
 void read_regular_file_in_pieces(const std::string& path, const std::function<void(std::string_view)>& piece) {
-    const FileDescriptor fd = open_regular_file(path);
+    const FileDescriptor fd = open_regular_file_nonblocking(path);
     std::vector<char> buffer(std::size_t{1} << 20);
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw_errno("cannot read", errno);
-        }
+        const long n = read_some(fd, buffer.data(), buffer.size());
+        if (n < 0) throw_errno("cannot read", errno);
         if (n == 0) break;
         piece(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
     }

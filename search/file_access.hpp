@@ -1,8 +1,10 @@
 // Opening and reading documents: only regular files are ever opened for reading.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,26 @@ private:
     int fd_ = -1;
 };
 
+// Memory that files are read into, kept from file to file. It grows without clearing its
+// bytes: reads overwrite them, and clearing memory first costs as much as the read.
+class ReadBuffer {
+public:
+    char* data() { return bytes_.get(); }
+    std::size_t size() const { return size_; }
+    // Makes the buffer `size` bytes long, keeping its first `keep` bytes (at most `size`).
+    // Throws std::bad_alloc when the memory cannot be had.
+    void resize(std::size_t size, std::size_t keep = 0);
+    // Gives the memory back.
+    void release() {
+        bytes_.reset();
+        size_ = 0;
+    }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_ = 0;
+};
+
 // Opens `path` for reading when it is (or links to) a regular file. A FIFO, socket or device
 // is refused without being opened for reading, so it can never block the caller; so is a file
 // of the kernel's interface file systems (/proc, /sys...), which may never end. Throws
@@ -39,6 +61,17 @@ FileDescriptor open_regular_file(const std::string& path);
 
 // As open_regular_file, and sets `size` to the file's length when it was opened.
 FileDescriptor open_regular_file(const std::string& path, std::uint64_t& size);
+
+// As open_regular_file, but the descriptor may be left non-blocking, which saves a system call
+// per file: read it with read_some or read_some_at only, which make it blocking should a read
+// ever report that it would block (regular files on Linux's own file systems never do).
+FileDescriptor open_regular_file_nonblocking(const std::string& path);
+
+// Reads up to `wanted` bytes from `fd` into `into`, at the file's position or at `offset`:
+// the number of bytes read, 0 at the end of the file, -1 with errno set on failure. An
+// interrupted read is tried again.
+long read_some(const FileDescriptor& fd, char* into, std::size_t wanted);
+long read_some_at(const FileDescriptor& fd, char* into, std::size_t wanted, std::uint64_t offset);
 
 // Reads what is left of the open file `fd` up to its end; `expected_size` (its length when
 // opened) sizes the result. Throws std::runtime_error with the cause on failure.

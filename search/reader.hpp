@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "search/extracted_text.hpp"
+#include "search/file_access.hpp"
 #include "search/match_types.hpp"
 
 namespace quorvane {
@@ -44,11 +45,11 @@ public:
     MupdfContext& mupdf();
 
     // Scratch memory for reading files in pieces, kept from file to file.
-    std::vector<char>& read_buffer() { return read_buffer_; }
+    ReadBuffer& read_buffer() { return read_buffer_; }
 
 private:
     std::unique_ptr<MupdfContext> mupdf_;
-    std::vector<char> read_buffer_;
+    ReadBuffer read_buffer_;
 };
 
 // A failure that leaves a reader instead of being handled inside it (a PDF page that fails

@@ -1,17 +1,13 @@
 // Plain-text search in pieces: UTF-8 checked, lines counted and keywords matched per piece.
 #include "search/text_piece_search.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <string>
 
 #include "search/extracted_text.hpp"
-#include "search/file_access.hpp"
 #include "search/utf8_validation.hpp"
 
 namespace quorvane {
@@ -38,17 +34,16 @@ std::size_t end_of_whole_lines(const char* data, std::size_t fresh, std::size_t 
 constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 // The line ends in the file's bytes [from, to), read again with pread in pieces of
-// `piece_bytes` into `scratch`; nothing when a read fails. `to` must end a piece of the
-// search (never inside a CR LF); a CR LF cut between two reads counts once.
-std::optional<std::int64_t> count_line_ends_again(int fd, std::uint64_t from, std::uint64_t to, std::size_t piece_bytes,
-                                                  std::string& scratch) {
+// `piece_bytes` into `scratch` (allocated at first use); nothing when a read fails. `to` must
+// end a piece of the search (never inside a CR LF); a CR LF cut between two reads counts once.
+std::optional<std::int64_t> count_line_ends_again(const FileDescriptor& fd, std::uint64_t from, std::uint64_t to,
+                                                  std::size_t piece_bytes, ReadBuffer& scratch) {
     std::int64_t ends = 0;
     bool after_cr = false;  // the bytes read before ended with a CR
-    scratch.resize(piece_bytes);
+    if (scratch.size() < piece_bytes) scratch.resize(piece_bytes);
     while (from < to) {
         const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(to - from, piece_bytes));
-        const ssize_t n = ::pread(fd, scratch.data(), wanted, static_cast<off_t>(from));
-        if (n < 0 && errno == EINTR) continue;
+        const long n = read_some_at(fd, scratch.data(), wanted, from);
         if (n <= 0) return std::nullopt;
         const std::string_view bytes(scratch.data(), static_cast<std::size_t>(n));
         // A CR that ended the bytes before was counted as a lone one; with an LF after it, the
@@ -70,39 +65,38 @@ TextPieceSearch::TextPieceSearch(const std::vector<std::string>& keywords, std::
     for (const std::string& keyword : keywords) finders_.emplace_back(keyword);
 }
 
-std::optional<std::vector<FileMatches>> TextPieceSearch::search(const std::string& path,
-                                                                std::vector<char>& buffer) const {
+std::optional<std::vector<FileMatches>> TextPieceSearch::search(const std::string& path, ReadBuffer& buffer) const {
     FileDescriptor fd;
     try {
-        fd = open_regular_file(path);
+        fd = open_regular_file_nonblocking(path);
     } catch (const std::runtime_error&) {
         return std::nullopt;
     }
     std::vector<FileMatches> results(finders_.size());
     // A buffer grown for an earlier file's long line is not kept for the files after it.
-    if (buffer.size() > 4 * piece_bytes_) std::vector<char>().swap(buffer);
+    if (buffer.size() > 4 * piece_bytes_) buffer.release();
     if (buffer.size() < piece_bytes_) buffer.resize(piece_bytes_);
+    // A read fills the room left after the line under way, up to a piece; the buffer grows
+    // only when a line takes most of it.
+    const std::size_t least_room = std::max<std::size_t>(piece_bytes_ / 4, 1);
     std::size_t held = 0;           // bytes in the buffer: the start of a line, then what follows
     std::int64_t lines_before = 0;  // line ends in the file's bytes before `counted_to`
     // Line ends are counted only once a piece holds a hit: the pieces without one since the last
     // count are read again then (most files of a search hold no hit, and are never counted).
     std::uint64_t counted_to = 0;  // the file offset up to which line ends are counted
     std::uint64_t piece_at = 0;    // the file offset of the buffer's first byte
-    std::string scratch;           // for reading uncounted pieces again
+    ReadBuffer scratch;            // for reading uncounted pieces again
     bool at_start = true;
     bool at_end = false;
     while (!at_end) {
-        if (buffer.size() - held < piece_bytes_) {
+        if (buffer.size() - held < least_room) {
             // The line under way fills the buffer: make room for it, up to the longest line.
             if (held > longest_line_) return std::nullopt;
-            buffer.resize(std::max(held + piece_bytes_, buffer.size() * 2));
+            buffer.resize(std::max(held + piece_bytes_, buffer.size() * 2), held);
         }
         // One piece at a time, however large the buffer has grown, so that it stays in the cache.
-        const ssize_t n = ::read(fd.get(), buffer.data() + held, piece_bytes_);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
+        const long n = read_some(fd, buffer.data() + held, std::min(piece_bytes_, buffer.size() - held));
+        if (n < 0) return std::nullopt;
         at_end = n == 0;
         const std::size_t fresh = held;
         held += static_cast<std::size_t>(n);
@@ -121,7 +115,7 @@ std::optional<std::vector<FileMatches>> TextPieceSearch::search(const std::strin
         if (has_hit) {
             if (counted_to < piece_at) {
                 const std::optional<std::int64_t> skipped =
-                    count_line_ends_again(fd.get(), counted_to, piece_at, piece_bytes_, scratch);
+                    count_line_ends_again(fd, counted_to, piece_at, piece_bytes_, scratch);
                 if (!skipped) return std::nullopt;
                 lines_before += *skipped;
             }

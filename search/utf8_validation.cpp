@@ -220,6 +220,84 @@ __attribute__((target("avx2"))) bool validate_utf8_avx2(std::string_view text) {
     return _mm256_testz_si256(error, error) != 0;
 }
 
+// The same checks on 64 bytes at a time: four lanes of 16 bytes, the tables in each lane.
+#define QUORVANE_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+// (The zero-masked forms of the intrinsics: GCC 12 warns of the unmasked ones' undefined start value.)
+QUORVANE_AVX512 inline __m512i in_each_lane(__m128i table) { return _mm512_maskz_broadcast_i32x4(0xFFFF, table); }
+
+QUORVANE_AVX512 inline __m512i high_nibbles_512(__m512i v) {
+    return _mm512_and_si512(_mm512_srli_epi16(v, 4), _mm512_set1_epi8(0x0F));
+}
+
+// `input` shifted by `N` bytes towards its end, the first `N` bytes taken from `previous`:
+// the lanes are first shifted by one whole lane, then each lane takes its last bytes from there.
+template <int N>
+QUORVANE_AVX512 inline __m512i shifted_in_512(__m512i input, __m512i previous) {
+    return _mm512_alignr_epi8(input, _mm512_maskz_alignr_epi64(0xFF, input, previous, 6), 16 - N);
+}
+
+QUORVANE_AVX512 __m512i pair_errors_512(__m512i input, __m512i prev1) {
+    const __m512i byte_1_high = _mm512_shuffle_epi8(
+        in_each_lane(table(TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TWO_CONTS,
+                           TWO_CONTS, TWO_CONTS, TWO_CONTS, TOO_SHORT | OVERLONG_2, TOO_SHORT,
+                           TOO_SHORT | OVERLONG_3 | SURROGATE, TOO_SHORT | TOO_LARGE | TOO_LARGE_1000 | OVERLONG_4)),
+        high_nibbles_512(prev1));
+    constexpr std::uint8_t LARGE = CARRY | TOO_LARGE | TOO_LARGE_1000;
+    const __m512i byte_1_low =
+        _mm512_shuffle_epi8(in_each_lane(table(CARRY | OVERLONG_3 | OVERLONG_2 | OVERLONG_4, CARRY | OVERLONG_2, CARRY,
+                                               CARRY, CARRY | TOO_LARGE, LARGE, LARGE, LARGE, LARGE, LARGE, LARGE,
+                                               LARGE, LARGE, LARGE | SURROGATE, LARGE, LARGE)),
+                            _mm512_and_si512(prev1, _mm512_set1_epi8(0x0F)));
+    const __m512i byte_2_high = _mm512_shuffle_epi8(
+        in_each_lane(table(TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT,
+                           TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE_1000 | OVERLONG_4,
+                           TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE,
+                           TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE,
+                           TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE, TOO_SHORT, TOO_SHORT, TOO_SHORT,
+                           TOO_SHORT)),
+        high_nibbles_512(input));
+    return _mm512_and_si512(_mm512_and_si512(byte_1_high, byte_1_low), byte_2_high);
+}
+
+QUORVANE_AVX512 inline void check_block_512(__m512i input, __m512i& previous, __m512i& error) {
+    const __m512i special = pair_errors_512(input, shifted_in_512<1>(input, previous));
+    const __m512i third =
+        _mm512_subs_epu8(shifted_in_512<2>(input, previous), _mm512_set1_epi8(static_cast<char>(0xE0 - 1)));
+    const __m512i fourth =
+        _mm512_subs_epu8(shifted_in_512<3>(input, previous), _mm512_set1_epi8(static_cast<char>(0xF0 - 1)));
+    // 0x80 where a continuation byte is due (after a three- or four-byte lead), else 0.
+    const __m512i must_80 =
+        _mm512_maskz_mov_epi8(_mm512_test_epi8_mask(_mm512_or_si512(third, fourth), _mm512_or_si512(third, fourth)),
+                              _mm512_set1_epi8(static_cast<char>(0x80)));
+    error = _mm512_or_si512(error, _mm512_xor_si512(must_80, special));
+    previous = input;
+}
+
+QUORVANE_AVX512 bool validate_utf8_avx512(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
+    __m512i previous = _mm512_setzero_si512();
+    __m512i error = _mm512_setzero_si512();
+    bool previous_ascii = true;
+    while (end - p >= 64) {
+        const __m512i input = _mm512_loadu_si512(p);
+        const bool ascii = _mm512_movepi8_mask(input) == 0;
+        if (ascii && previous_ascii) {
+            previous = input;
+        } else {
+            check_block_512(input, previous, error);
+        }
+        previous_ascii = ascii;
+        p += 64;
+    }
+    // The last bytes, padded with zeros as in the narrower checks.
+    alignas(64) unsigned char tail[64] = {};
+    std::memcpy(tail, p, static_cast<std::size_t>(end - p));
+    check_block_512(_mm512_load_si512(tail), previous, error);
+    return _mm512_test_epi8_mask(error, error) == 0;
+}
+
 #endif
 
 }  // namespace
@@ -245,6 +323,7 @@ bool validate_utf8_scalar(std::string_view text) {
 
 bool validate_utf8(std::string_view text) {
 #ifdef QUORVANE_UTF8_VECTOR
+    if (cpu_has_avx512bw()) return validate_utf8_avx512(text);
     if (cpu_has_avx2()) return validate_utf8_avx2(text);
     if (cpu_has_ssse3()) return validate_utf8_ssse3(text);
 #endif
@@ -256,6 +335,7 @@ std::vector<Utf8Check> available_utf8_checks() {
 #ifdef QUORVANE_UTF8_VECTOR
     if (cpu_has_ssse3()) checks.push_back(Utf8Check::ssse3);
     if (cpu_has_avx2()) checks.push_back(Utf8Check::avx2);
+    if (cpu_has_avx512bw()) checks.push_back(Utf8Check::avx512);
 #endif
     return checks;
 }
@@ -267,6 +347,8 @@ bool validate_utf8_with(Utf8Check check, std::string_view text) {
             return validate_utf8_ssse3(text);
         case Utf8Check::avx2:
             return validate_utf8_avx2(text);
+        case Utf8Check::avx512:
+            return validate_utf8_avx512(text);
 #endif
         default:
             return validate_utf8_scalar(text);

@@ -1,4 +1,4 @@
-// UTF-8 validation: a vector check of 32 or 16 bytes at a time (AVX2, SSSE3) where the processor has one.
+// UTF-8 validation: a vector check of 64, 32 or 16 bytes at a time (AVX-512, AVX2, SSSE3) where the processor has one.
 #pragma once
 
 #include <string_view>
@@ -14,7 +14,7 @@ bool validate_utf8(std::string_view text);
 bool validate_utf8_scalar(std::string_view text);
 
 // The ways of checking; validate_utf8 picks the widest this processor has.
-enum class Utf8Check { scalar, ssse3, avx2 };
+enum class Utf8Check { scalar, ssse3, avx2, avx512 };
 
 // The checks this processor can run, the scalar one first.
 std::vector<Utf8Check> available_utf8_checks();

@@ -71,7 +71,7 @@ TEST(TextPieceSearch, GivesTheWholeTextsRecordsWhereverThePiecesEnd) {
         write_file(path, bytes);
         const ExtractedText whole = extract_text_based(path);
         for (const std::size_t piece : piece_sizes) {
-            std::vector<char> buffer;
+            ReadBuffer buffer;
             const auto found = TextPieceSearch(keywords, piece, 2000).search(path, buffer);
             if (!found) {
                 ++left;
@@ -114,7 +114,7 @@ TEST(TextPieceSearch, LinesOfPiecesWithoutHitsAreCountedWhenAHitComes) {
         for (const std::size_t piece :
              {std::size_t{7}, std::size_t{64}, std::size_t{1000}, TextPieceSearch::PIECE_BYTES}) {
             for (const std::vector<std::string>& keywords : keyword_sets) {
-                std::vector<char> buffer;
+                ReadBuffer buffer;
                 const auto found = TextPieceSearch(keywords, piece, 1 << 20).search(path, buffer);
                 ASSERT_TRUE(found.has_value()) << path;
                 for (std::size_t k = 0; k < keywords.size(); ++k)
@@ -144,10 +144,10 @@ TEST(TextPieceSearch, LeavesToTheWholeFileReaderWhatItCannotSettle) {
     for (const Case& c : cases) {
         const std::string path = dir.file(std::string(c.name) + ".txt");
         write_file(path, c.bytes);
-        std::vector<char> buffer;
+        ReadBuffer buffer;
         EXPECT_EQ(TextPieceSearch({"報告"}, 64, 2000).search(path, buffer).has_value(), c.settled) << c.name;
     }
-    std::vector<char> buffer;
+    ReadBuffer buffer;
     EXPECT_FALSE(TextPieceSearch({"a"}).search(dir.file("missing.txt"), buffer).has_value());
 }
 
@@ -157,7 +157,7 @@ TEST(TextPieceSearch, ABufferGrownForALongLineIsNotKept) {
     write_file(long_line, std::string(100000, 'a') + "\nkey\n");
     const std::string short_lines = dir.file("short.txt");
     write_file(short_lines, "key\n");
-    std::vector<char> buffer;
+    ReadBuffer buffer;
     const TextPieceSearch search({"key"}, 1024, 1 << 20);
     ASSERT_TRUE(search.search(long_line, buffer).has_value());
     EXPECT_GT(buffer.size(), 100000u);
