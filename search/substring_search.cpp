@@ -83,6 +83,15 @@ __attribute__((target("avx2"))) std::size_t count_byte_avx2(const char*& p, cons
 }
 #endif
 
+VectorWidth widest_vectors() {
+#ifdef QUORVANE_AVX2_DISPATCH
+    if (cpu_has_avx2()) return VectorWidth::avx2;
+    return VectorWidth::sse2;
+#else
+    return VectorWidth::scalar;
+#endif
+}
+
 }  // namespace
 
 SubstringFinder::SubstringFinder(std::string_view needle) : needle_(needle) {
@@ -108,7 +117,21 @@ std::size_t SubstringFinder::find_scalar(const char* begin, const char* end, con
     return hit == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(hit) - begin);
 }
 
+std::vector<VectorWidth> available_vector_widths() {
+    std::vector<VectorWidth> widths{VectorWidth::scalar};
+#ifdef QUORVANE_AVX2_DISPATCH
+    widths.push_back(VectorWidth::sse2);
+    if (cpu_has_avx2()) widths.push_back(VectorWidth::avx2);
+#endif
+    return widths;
+}
+
 std::size_t SubstringFinder::find(std::string_view haystack, std::size_t from) const {
+    static const VectorWidth widest = widest_vectors();
+    return find_with(widest, haystack, from);
+}
+
+std::size_t SubstringFinder::find_with(VectorWidth width, std::string_view haystack, std::size_t from) const {
     const std::size_t n = needle_.size();
     if (n == 0 || from > haystack.size() || haystack.size() - from < n) return std::string_view::npos;
     const char* const begin = haystack.data();
@@ -119,12 +142,12 @@ std::size_t SubstringFinder::find(std::string_view haystack, std::size_t from) c
                               : static_cast<std::size_t>(static_cast<const char*>(hit) - begin);
     }
     const char* p = begin + from;
+    if (width == VectorWidth::scalar) return find_scalar(begin, end, p);
 #ifdef QUORVANE_AVX2_DISPATCH
-    if (cpu_has_avx2()) {
+    // The wider loop first; the narrower one takes the starts it leaves near the end.
+    if (width == VectorWidth::avx2) {
         if (const char* hit = find_avx2(p, end, needle_, rare1_, rare2_)) return static_cast<std::size_t>(hit - begin);
     }
-#endif
-#if defined(__SSE2__)
     const __m128i first = _mm_set1_epi8(needle_[rare1_]);
     const __m128i second = _mm_set1_epi8(needle_[rare2_]);
     // p is the first of 16 candidate starts; the loads reach p + rare2_ + 15. A candidate near
@@ -147,25 +170,30 @@ std::size_t SubstringFinder::find(std::string_view haystack, std::size_t from) c
 }
 
 std::size_t count_byte(std::string_view text, char byte) {
+    static const VectorWidth widest = widest_vectors();
+    return count_byte_with(widest, text, byte);
+}
+
+std::size_t count_byte_with(VectorWidth width, std::string_view text, char byte) {
     std::size_t count = 0;
     const char* p = text.data();
     const char* const end = p + text.size();
 #ifdef QUORVANE_AVX2_DISPATCH
-    if (cpu_has_avx2()) count += count_byte_avx2(p, end, byte);
-#endif
-#if defined(__SSE2__)
-    // Each lane of `tally` counts its matches (a compare gives -1, subtracted) for at most
-    // 255 blocks, then the lanes are summed.
-    const __m128i wanted = _mm_set1_epi8(byte);
-    while (end - p >= 16) {
-        __m128i tally = _mm_setzero_si128();
-        for (int blocks = 0; blocks < 255 && end - p >= 16; ++blocks, p += 16) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            tally = _mm_sub_epi8(tally, _mm_cmpeq_epi8(block, wanted));
+    if (width == VectorWidth::avx2) count += count_byte_avx2(p, end, byte);
+    if (width != VectorWidth::scalar) {
+        // Each lane of `tally` counts its matches (a compare gives -1, subtracted) for at most
+        // 255 blocks, then the lanes are summed.
+        const __m128i wanted = _mm_set1_epi8(byte);
+        while (end - p >= 16) {
+            __m128i tally = _mm_setzero_si128();
+            for (int blocks = 0; blocks < 255 && end - p >= 16; ++blocks, p += 16) {
+                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                tally = _mm_sub_epi8(tally, _mm_cmpeq_epi8(block, wanted));
+            }
+            const __m128i sums = _mm_sad_epu8(tally, _mm_setzero_si128());
+            count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                     static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
         }
-        const __m128i sums = _mm_sad_epu8(tally, _mm_setzero_si128());
-        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-                 static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
     }
 #endif
     for (; p < end; ++p) count += *p == byte ? 1 : 0;

@@ -1,14 +1,21 @@
-// Fast search for one byte string (a keyword) in text: two rare bytes of it filter 16 places at a time.
+// Fast search for one byte string (a keyword) in text: two rare bytes of it filter many places at a time.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvane {
 
+// The vector instructions a search can use, narrowest first.
+enum class VectorWidth { scalar, sse2, avx2 };
+
+// The widths this processor can run, the scalar one first; the searches below use the widest.
+std::vector<VectorWidth> available_vector_widths();
+
 // Finds a fixed byte string. The constructor picks two bytes of the needle that are rare in
-// Japanese and English text; the search compares those two bytes at 16 candidate places at
+// Japanese and English text; the search compares those two bytes at 16 or 32 candidate places at
 // once and checks the whole needle only where both agree, so text without the needle is
 // skipped at a few instructions per 16 bytes whatever the needle's first byte.
 class SubstringFinder {
@@ -19,6 +26,9 @@ public:
     // The offset of the first occurrence of the needle in `haystack` at or after `from`, or
     // std::string_view::npos when there is none.
     std::size_t find(std::string_view haystack, std::size_t from = 0) const;
+
+    // find with the given width, which must be one of available_vector_widths().
+    std::size_t find_with(VectorWidth width, std::string_view haystack, std::size_t from = 0) const;
 
     std::string_view needle() const { return needle_; }
 
@@ -32,5 +42,8 @@ private:
 
 // Counts the bytes equal to `byte` in `text`.
 std::size_t count_byte(std::string_view text, char byte);
+
+// count_byte with the given width, which must be one of available_vector_widths().
+std::size_t count_byte_with(VectorWidth width, std::string_view text, char byte);
 
 }  // namespace quorvane

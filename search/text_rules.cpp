@@ -2,7 +2,12 @@
 #include "search/text_rules.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "search/utf8_validation.hpp"
 
@@ -210,6 +215,84 @@ std::size_t multibyte_whitespace_length(std::string_view text, std::size_t pos, 
     }
 }
 
+// The length of the whitespace character at `pos`, or 0 when the character there is none.
+std::size_t whitespace_length_at(std::string_view text, std::size_t pos) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) return is_whitespace(lead) ? 1 : 0;
+    return multibyte_whitespace_length(text, pos, lead);
+}
+
+// Bit 7 of each byte of the eight at `at`, in memory order from the lowest byte: set where the
+// byte starts a character (is no continuation byte 10xxxxxx). Little-endian only.
+std::uint64_t character_starts(const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    // A continuation byte has bit 7 set and bit 6 clear; shifted left, bit 6 lands on bit 7.
+    return ~(word & ~(word << 1)) & 0x8080808080808080ULL;
+}
+
+constexpr bool LITTLE_ENDIAN_WORDS = std::endian::native == std::endian::little;
+
+// Where `radius` characters before `hit` begin: each step goes back to the byte before that is
+// no continuation byte, or to the text's start. Counted eight bytes at a time.
+std::size_t start_of_characters_before(std::string_view text, std::size_t hit, int radius) {
+    std::size_t begin = hit;
+    int left = radius;
+    if constexpr (LITTLE_ENDIAN_WORDS) {
+        while (left > 0 && begin >= 8) {
+            std::uint64_t starts = character_starts(text.data() + begin - 8);
+            const int found = std::popcount(starts);
+            if (found < left) {
+                left -= found;
+                begin -= 8;
+                continue;
+            }
+            // The left-th start from the word's top: the higher ones cleared first.
+            for (int i = 1; i < left; ++i) starts &= ~(std::uint64_t{1} << (63 - std::countl_zero(starts)));
+            return begin - 8 + static_cast<std::size_t>((63 - std::countl_zero(starts)) / 8);
+        }
+    }
+    for (; left > 0 && begin > 0; --left) {
+        --begin;
+        while (begin > 0 && is_continuation(static_cast<unsigned char>(text[begin]))) --begin;
+    }
+    return begin;
+}
+
+// Where `radius` characters from `from` on end, each taken as long as its lead byte says, up to
+// the text's end. Right wherever the text from `from` on is valid UTF-8 (the caller checks);
+// a continuation byte at `from` (a keyword that ended inside a character) is one step.
+std::size_t end_of_characters_after(std::string_view text, std::size_t from, int radius) {
+    std::size_t end = from;
+    int left = radius;
+    for (; left > 0 && end < text.size() && is_continuation(static_cast<unsigned char>(text[end])); --left) ++end;
+    if constexpr (LITTLE_ENDIAN_WORDS) {
+        // From a character's start on: the end is the start of the next character after `left`
+        // more starts, counted eight bytes at a time.
+        while (left > 0 && text.size() - end >= 8) {
+            std::uint64_t starts = character_starts(text.data() + end);
+            const int found = std::popcount(starts);
+            if (found <= left) {
+                left -= found;
+                end += 8;
+                continue;
+            }
+            for (int i = 0; i < left; ++i) starts &= starts - 1;
+            return end + static_cast<std::size_t>(std::countr_zero(starts) / 8);
+        }
+        // The last bytes: each start is a step; the end is the first start beyond them.
+        for (; end < text.size(); ++end) {
+            if (is_continuation(static_cast<unsigned char>(text[end]))) continue;
+            if (left == 0) return end;
+            --left;
+        }
+        return end;
+    }
+    for (; left > 0 && end < text.size(); --left)
+        end = std::min(text.size(), end + length_from_lead(static_cast<unsigned char>(text[end])));
+    return end;
+}
+
 // Copies text[begin, end) with every whitespace run replaced by one SPACE. Characters are
 // copied in runs between whitespace characters, which are told by their bytes; every other
 // sequence (or a byte that starts none) is stepped over. `valid` says that the range is
@@ -220,6 +303,39 @@ std::string collapse_whitespace(std::string_view text, std::size_t begin, std::s
     std::size_t copied_to = begin;                   // the bytes before this one are in `out`
     std::size_t space_end = std::string_view::npos;  // where the last whitespace character ended
     std::size_t pos = begin;
+#if defined(__SSE2__)
+    if (valid) {
+        // Sixteen bytes at a time, the places that may start whitespace: bytes up to SPACE,
+        // the lead bytes C2, E1 and E2, and E3 80 80 (U+3000; E3 alone leads all kana). Each
+        // is then told by the rule. In valid UTF-8 each such byte starts a character.
+        const auto at = [&](std::size_t i) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        };
+        const auto bytes_of = [](unsigned char b) { return _mm_set1_epi8(static_cast<char>(b)); };
+        for (; end - pos >= 18; pos += 16) {
+            const __m128i b0 = at(pos);
+            __m128i maybe = _mm_cmpeq_epi8(_mm_min_epu8(b0, bytes_of(0x20)), b0);
+            maybe = _mm_or_si128(maybe, _mm_cmpeq_epi8(b0, bytes_of(0xC2)));
+            maybe = _mm_or_si128(maybe, _mm_cmpeq_epi8(b0, bytes_of(0xE1)));
+            maybe = _mm_or_si128(maybe, _mm_cmpeq_epi8(b0, bytes_of(0xE2)));
+            const __m128i ideographic = _mm_and_si128(_mm_cmpeq_epi8(b0, bytes_of(0xE3)),
+                                                      _mm_and_si128(_mm_cmpeq_epi8(at(pos + 1), bytes_of(0x80)),
+                                                                    _mm_cmpeq_epi8(at(pos + 2), bytes_of(0x80))));
+            for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(maybe, ideographic))); mask != 0;
+                 mask &= mask - 1) {
+                const std::size_t place = pos + static_cast<std::size_t>(std::countr_zero(mask));
+                const std::size_t length = whitespace_length_at(text, place);
+                if (length == 0) continue;
+                out.append(text.data() + copied_to, place - copied_to);
+                if (space_end != place) out += ' ';
+                copied_to = space_end = place + length;
+            }
+        }
+        // On from the first character that starts after the blocks and after the last space.
+        pos = std::max(pos, copied_to);
+        while (pos < end && is_continuation(static_cast<unsigned char>(text[pos]))) ++pos;
+    }
+#endif
     while (pos < end) {
         const auto lead = static_cast<unsigned char>(text[pos]);
         std::size_t len = 1;
@@ -253,18 +369,12 @@ std::string make_preview(std::string_view text, std::string_view keyword, int ra
 }
 
 std::string make_preview_at(std::string_view text, std::size_t hit, std::size_t keyword_size, int radius) {
-    std::size_t begin = hit;
-    for (int i = 0; i < radius && begin > 0; ++i) {
-        --begin;
-        while (begin > 0 && is_continuation(static_cast<unsigned char>(text[begin]))) --begin;
-    }
+    const std::size_t begin = start_of_characters_before(text, hit, radius);
     // The window's end, first taken as if the text were valid UTF-8 (lengths from lead bytes).
     // Where the window then proves valid, every step was a whole sequence and the end is right;
     // otherwise it is taken again, sequence by sequence.
     const std::size_t after = hit + keyword_size;
-    std::size_t end = after;
-    for (int i = 0; i < radius && end < text.size(); ++i)
-        end = std::min(text.size(), end + length_from_lead(static_cast<unsigned char>(text[end])));
+    std::size_t end = end_of_characters_after(text, after, radius);
     const bool valid = is_valid_utf8(text.substr(begin, end - begin));
     if (!valid) {
         end = after;

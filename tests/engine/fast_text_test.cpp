@@ -94,24 +94,29 @@ TEST(SubstringFinder, AgreesWithTheStandardSearchOnRandomText) {
     std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
     for (int round = 0; round < 3000; ++round) {
         std::string haystack;
-        const std::size_t haystack_pieces = random() % 90;
+        const std::size_t haystack_pieces = random() % 150;
         for (std::size_t i = 0; i < haystack_pieces; ++i) haystack += pieces[piece(random)];
         std::string needle;
         const std::size_t needle_pieces = 1 + random() % 6;
         for (std::size_t i = 0; i < needle_pieces; ++i) needle += pieces[piece(random)];
         const SubstringFinder finder(needle);
         const std::string_view view(haystack);
-        for (std::size_t from = 0; from <= haystack.size() + 1; ++from)
-            ASSERT_EQ(finder.find(view, from), view.find(needle, from)) << haystack << " / " << needle << " @" << from;
+        for (const VectorWidth width : available_vector_widths())
+            for (std::size_t from = 0; from <= haystack.size() + 1; ++from)
+                ASSERT_EQ(finder.find_with(width, view, from), view.find(needle, from))
+                    << haystack << " / " << needle << " @" << from << " width " << static_cast<int>(width);
     }
 }
 
 TEST(SubstringFinder, NeedlesLongerThanABlockAndAtTheVeryEnd) {
     const std::string needle = "0123456789abcdefghijklmnopqrstuvwxyz報告";
-    for (std::size_t before = 0; before < 48; ++before) {
-        const std::string haystack = std::string(before, 'x') + needle;
-        EXPECT_EQ(SubstringFinder(needle).find(haystack), before);
-        EXPECT_EQ(SubstringFinder(needle).find(haystack.substr(0, haystack.size() - 1)), std::string_view::npos);
+    for (const VectorWidth width : available_vector_widths()) {
+        for (std::size_t before = 0; before < 140; ++before) {
+            const std::string haystack = std::string(before, 'x') + needle;
+            EXPECT_EQ(SubstringFinder(needle).find_with(width, haystack), before);
+            EXPECT_EQ(SubstringFinder(needle).find_with(width, haystack.substr(0, haystack.size() - 1)),
+                      std::string_view::npos);
+        }
     }
     EXPECT_EQ(SubstringFinder("").find("abc"), std::string_view::npos);
     EXPECT_EQ(SubstringFinder("abc").find("abc", 4), std::string_view::npos);
@@ -119,16 +124,18 @@ TEST(SubstringFinder, NeedlesLongerThanABlockAndAtTheVeryEnd) {
 
 TEST(CountByte, CountsAcrossBlocksAndLongRuns) {
     for (const std::size_t size :
-         {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 4095u, 8160u, 8161u, 4096u * 5 + 3}) {
+         {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 127u, 128u, 129u, 4095u, 8160u, 8161u, 4096u * 5 + 3}) {
         std::string text(size, 'x');
         std::size_t expected = 0;
         for (std::size_t i = 0; i < size; i += 3) {
             text[i] = '\n';
             ++expected;
         }
-        EXPECT_EQ(count_byte(text, '\n'), expected) << size;
+        for (const VectorWidth width : available_vector_widths())
+            EXPECT_EQ(count_byte_with(width, text, '\n'), expected) << size << " width " << static_cast<int>(width);
     }
-    EXPECT_EQ(count_byte(std::string(10000, '\n'), '\n'), 10000u);  // more than 255 blocks of matches
+    for (const VectorWidth width : available_vector_widths())  // more than 255 blocks of matches
+        EXPECT_EQ(count_byte_with(width, std::string(10000, '\n'), '\n'), 10000u);
 }
 
 TEST(PlainTextLines, LineNumbersAgreeWithALineByLineCount) {

@@ -119,7 +119,8 @@ TEST(MakePreview, EqualsTheRuleTakenOneCharacterAtATimeOnAnyText) {
     };
     for (int round = 0; round < 20000; ++round) {
         std::string text;
-        const std::uint32_t count = next() % 60;
+        // Short texts, and some long enough for the windows to span many blocks of bytes.
+        const std::uint32_t count = next() % (round % 4 == 0 ? 240 : 60);
         for (std::uint32_t i = 0; i < count; ++i) text += pieces[next() % std::size(pieces)];
         // Keywords that are whole characters, and bytes that are not (a sequence's tail, a cut one).
         const std::string_view keywords[] = {"k", "key", "key", "\u3042", "\x80", "\xE3\x80", "\x98\x80"};
