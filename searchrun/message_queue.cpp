@@ -13,21 +13,36 @@ void MessageQueue::push(WorkerMessage message) {
         wake = waiters_for_any_ > 0 || std::holds_alternative<DoneMessage>(message);
         if (std::holds_alternative<DoneMessage>(message)) done_waiting_ = true;
         if (auto* row = std::get_if<RowMessage>(&message)) {
-            std::vector<std::vector<ResultRow>>& blocks = waiting_.row_blocks;
-            // A block grows by doubling up to its size, so the producer never holds the lock
-            // to move more than half a block.
-            if (blocks.empty() || blocks.back().size() == ROW_BLOCK_SIZE) blocks.emplace_back();
-            blocks.back().push_back(std::move(row->row));
-            ++waiting_rows_;
-            if (blocks.back().size() == ROW_BLOCK_SIZE) {
-                full_block_waiting_ = true;
-                wake = true;
-            }
+            if (add_row_locked(std::move(row->row))) wake = true;
         } else {
             waiting_.others.push_back(PlacedMessage{waiting_rows_, std::move(message)});
         }
     }
     if (wake) arrived_.notify_all();
+}
+
+void MessageQueue::push_rows(std::vector<ResultRow>&& rows) {
+    if (rows.empty()) return;
+    bool wake = false;
+    {
+        const std::lock_guard lock(mutex_);
+        wake = waiters_for_any_ > 0;
+        for (ResultRow& row : rows)
+            if (add_row_locked(std::move(row))) wake = true;
+    }
+    if (wake) arrived_.notify_all();
+}
+
+bool MessageQueue::add_row_locked(ResultRow&& row) {
+    std::vector<std::vector<ResultRow>>& blocks = waiting_.row_blocks;
+    // A block grows by doubling up to its size, so the producer never holds the lock to move
+    // more than half a block.
+    if (blocks.empty() || blocks.back().size() == ROW_BLOCK_SIZE) blocks.emplace_back();
+    blocks.back().push_back(std::move(row));
+    ++waiting_rows_;
+    if (blocks.back().size() != ROW_BLOCK_SIZE) return false;
+    full_block_waiting_ = true;
+    return true;
 }
 
 TakenMessages MessageQueue::take_locked() {

@@ -56,6 +56,10 @@ public:
 
     void push(WorkerMessage message);
 
+    // Pushes the rows in their order as push would one by one, taking the lock once; `rows`
+    // are moved from.
+    void push_rows(std::vector<ResultRow>&& rows);
+
     // Takes every waiting message, in arrival order, without waiting.
     std::vector<WorkerMessage> take_all();
 
@@ -75,6 +79,9 @@ public:
     bool empty() const;
 
 private:
+    // Adds one row to the waiting blocks; true when that filled a block. The caller holds the lock.
+    bool add_row_locked(ResultRow&& row);
+
     // Takes everything; the caller holds the lock.
     TakenMessages take_locked();
 

@@ -51,11 +51,15 @@ void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, Me
         if (matches.total > 0) {
             ++matched_files;
             const std::string filename = last_component(path);
-            // The records are not needed after this: their texts move into the rows.
+            // The records are not needed after this: their texts move into the rows, which
+            // leave together.
+            std::vector<ResultRow> rows;
+            rows.reserve(matches.records.size());
             for (MatchRecord& record : matches.records) {
-                queue.push(RowMessage{ResultRow{next_row++, filename, std::move(record.location), record.count,
-                                                matches.total, std::move(record.preview), path}});
+                rows.push_back(ResultRow{next_row++, filename, std::move(record.location), record.count, matches.total,
+                                         std::move(record.preview), path});
             }
+            queue.push_rows(std::move(rows));
         }
         queue.push(StatusMessage{progress_text(idx, total_files)});
     }

@@ -1,6 +1,8 @@
 // The CSV export writer, shared by the window and the command-line tool.
 #include "ui/csv_writer.hpp"
 
+#include <charconv>
+#include <cstring>
 #include <ctime>
 
 #include "store/atomic_file.hpp"
@@ -19,6 +21,30 @@ void append_field(std::string& out, std::string_view field) {
     }
     out.append(field);
     out += '"';
+}
+
+// Writes `field` quoted at `to`, each quote doubled, and returns the end; at most twice the
+// field's size plus two bytes.
+char* put_field(char* to, std::string_view field) {
+    *to++ = '"';
+    for (std::size_t quote = field.find('"'); quote != std::string_view::npos; quote = field.find('"')) {
+        std::memcpy(to, field.data(), quote + 1);
+        to += quote + 1;
+        *to++ = '"';
+        field.remove_prefix(quote + 1);
+    }
+    std::memcpy(to, field.data(), field.size());
+    to += field.size();
+    *to++ = '"';
+    return to;
+}
+
+// Writes `number` quoted at `to` and returns the end; at most 22 bytes.
+char* put_number(char* to, std::int64_t number) {
+    *to++ = '"';
+    to = std::to_chars(to, to + 20, number).ptr;
+    *to++ = '"';
+    return to;
 }
 
 }  // namespace
@@ -57,20 +83,28 @@ std::string csv_result_row(const ResultRow& row) {
 }
 
 void append_csv_result_row(std::string& out, const ResultRow& row) {
-    append_field(out, std::to_string(row.no));
-    out += ',';
-    append_field(out, row.filename);
-    out += ',';
-    append_field(out, row.location);
-    out += ',';
-    append_field(out, std::to_string(row.count_unit));
-    out += ',';
-    append_field(out, std::to_string(row.count_file));
-    out += ',';
-    append_field(out, row.preview);
-    out += ',';
-    append_field(out, row.path);
-    out += "\r\n";
+    // Written in place into room for the longest form (every quote doubled), then cut to size:
+    // one growth of the string per row instead of one per field and piece.
+    const std::size_t start = out.size();
+    const std::size_t text_bytes = row.filename.size() + row.location.size() + row.preview.size() + row.path.size();
+    out.resize(start + 3 * 22 + 2 * text_bytes + 4 * 2 + 6 + 2);
+    char* to = out.data() + start;
+    to = put_number(to, row.no);
+    *to++ = ',';
+    to = put_field(to, row.filename);
+    *to++ = ',';
+    to = put_field(to, row.location);
+    *to++ = ',';
+    to = put_number(to, row.count_unit);
+    *to++ = ',';
+    to = put_number(to, row.count_file);
+    *to++ = ',';
+    to = put_field(to, row.preview);
+    *to++ = ',';
+    to = put_field(to, row.path);
+    *to++ = '\r';
+    *to++ = '\n';
+    out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
 void write_results_csv(const std::string& path, std::string_view keyword_text, std::string_view timestamp,

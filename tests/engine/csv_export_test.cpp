@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 
@@ -31,6 +32,16 @@ TEST(CsvExport, ExactBytes) {
         "\"No\",\"ファイル名\",\"該当位置\",\"位置内の個数\",\"ファイル内の個数\",\"プレビュー\",\"ファイルパス\"\r\n"
         "\"1\",\"a,b.txt\",\"行3\",\"2\",\"12\",\"say \"\"hi\"\"\",\"/d/a,b.txt\"\r\n"
         "\"2\",\"c.pdf\",\"1\",\"1\",\"1\",\"\",\"/d/c.pdf\"\r\n");
+}
+
+TEST(CsvExport, FieldsOfQuotesOnlyAndTheLongestNumbers) {
+    // A row is written into room for its longest form: every byte a quote, numbers of 20 characters.
+    const ResultRow row{INT64_MIN, "\"\"", "\"", INT64_MAX, -1, std::string(300, '"'), "\""};
+    EXPECT_EQ(csv_result_row(row), "\"-9223372036854775808\",\"\"\"\"\"\",\"\"\"\",\"9223372036854775807\",\"-1\",\"" +
+                                       std::string(600, '"') + "\",\"\"\"\"\r\n");
+    std::string appended = "before";
+    append_csv_result_row(appended, row);
+    EXPECT_EQ(appended, "before" + csv_result_row(row));
 }
 
 TEST(CsvExport, ReplacesAnExistingFileWholeAndLeavesNoTemporaryFile) {

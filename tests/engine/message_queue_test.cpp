@@ -89,6 +89,31 @@ TEST_P(QueueTraffic, GroupedTakeKeepsTheRowsInBlocksAndPlacesTheOthersAmongThem)
     EXPECT_TRUE(again.others.empty());
 }
 
+TEST_P(QueueTraffic, RowsPushedTogetherArriveAsIfPushedOneByOne) {
+    // Each run of rows between other messages goes in one push_rows, as the worker sends a file's rows.
+    std::vector<ResultRow> run;
+    for (const WorkerMessage& message : sent) {
+        if (const auto* row = std::get_if<RowMessage>(&message)) {
+            run.push_back(row->row);
+            continue;
+        }
+        queue.push_rows(std::move(run));
+        run.clear();
+        queue.push(message);
+    }
+    queue.push_rows(std::move(run));
+    TakenMessages taken = queue.take_all_grouped();
+    for (const std::vector<ResultRow>& block : taken.row_blocks) {
+        EXPECT_FALSE(block.empty());
+        EXPECT_LE(block.size(), BLOCK);
+    }
+    std::vector<WorkerMessage> received;
+    for_each_in_arrival_order(
+        taken, [&](ResultRow& row) { received.emplace_back(RowMessage{row}); },
+        [&](WorkerMessage& other) { received.push_back(other); });
+    EXPECT_EQ(received, sent);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, QueueTraffic,
                          ::testing::Values(Traffic{"nothing", 0, 0, false}, Traffic{"done_alone", 0, 0, true},
                                            Traffic{"one_row", 1, 1, true}, Traffic{"one_full_block", BLOCK, 0, false},
