@@ -231,6 +231,10 @@ std::uint64_t character_starts(const char* at) {
     return ~(word & ~(word << 1)) & 0x8080808080808080ULL;
 }
 
+// The number of flags set by character_starts: the flag bits moved to each byte's bit 0 and
+// summed into the top byte by one multiplication (no population count instruction needed).
+int count_flags(std::uint64_t flags) { return static_cast<int>(((flags >> 7) * 0x0101010101010101ULL) >> 56); }
+
 constexpr bool LITTLE_ENDIAN_WORDS = std::endian::native == std::endian::little;
 
 // Where `radius` characters before `hit` begin: each step goes back to the byte before that is
@@ -241,7 +245,7 @@ std::size_t start_of_characters_before(std::string_view text, std::size_t hit, i
     if constexpr (LITTLE_ENDIAN_WORDS) {
         while (left > 0 && begin >= 8) {
             std::uint64_t starts = character_starts(text.data() + begin - 8);
-            const int found = std::popcount(starts);
+            const int found = count_flags(starts);
             if (found < left) {
                 left -= found;
                 begin -= 8;
@@ -271,7 +275,7 @@ std::size_t end_of_characters_after(std::string_view text, std::size_t from, int
         // more starts, counted eight bytes at a time.
         while (left > 0 && text.size() - end >= 8) {
             std::uint64_t starts = character_starts(text.data() + end);
-            const int found = std::popcount(starts);
+            const int found = count_flags(starts);
             if (found <= left) {
                 left -= found;
                 end += 8;
