@@ -32,12 +32,25 @@ bool is_plain_text_path(std::string_view path) {
     return ext == ".csv" || ext == ".txt" || ext == ".md" || ext == ".html" || ext == ".htm" || ext == ".xml";
 }
 
-ExtractedText extract_file(const std::string& path, ReaderContext& context) {
+bool extract_document(const std::string& path, ReaderContext& context, UnitSink& out) {
     const std::string ext = file_extension(path);
-    if (ext == ".pdf") return extract_pdf(path, context);
-    if (ext == ".docx") return extract_docx(path);
-    if (ext == ".xlsx") return extract_xlsx(path);
-    if (ext == ".pptx") return HAS_PPTX ? extract_pptx(path) : ExtractedText{};
+    if (ext == ".pdf") {
+        extract_pdf(path, context, out);
+    } else if (ext == ".docx") {
+        extract_docx(path, out);
+    } else if (ext == ".xlsx") {
+        extract_xlsx(path, out);
+    } else if (ext == ".pptx") {
+        if (HAS_PPTX) extract_pptx(path, out);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+ExtractedText extract_file(const std::string& path, ReaderContext& context) {
+    ExtractedText text;
+    if (extract_document(path, context, text)) return text;
     if (is_plain_text_path(path)) return extract_text_based(path);
     return {};
 }

@@ -40,7 +40,7 @@ std::string main_document_part(const ZipArchive& archive) {
 // dropped and every tag removed, so the texts of all comments join without separators and
 // attributes (author, initials, date) are never searched. Any failure here only means that the
 // comments are not searched; it is not reported.
-void add_comments(const ZipArchive& archive, ExtractedText& extracted) noexcept {
+void add_comments(const ZipArchive& archive, UnitSink& extracted) noexcept {
     try {
         const std::vector<std::string>& names = archive.entry_names();
         if (std::find(names.begin(), names.end(), COMMENTS_PART) == names.end()) return;
@@ -53,8 +53,7 @@ void add_comments(const ZipArchive& archive, ExtractedText& extracted) noexcept 
 
 }  // namespace
 
-ExtractedText extract_docx(const std::string& path) {
-    ExtractedText extracted;
+void extract_docx(const std::string& path, UnitSink& extracted) {
     try {
         const ZipArchive archive(path);
         const std::string part = main_document_part(archive);
@@ -67,6 +66,11 @@ ExtractedText extract_docx(const std::string& path) {
     } catch (...) {
         print_diagnostic("read DOCX", path, "unknown failure");
     }
+}
+
+ExtractedText extract_docx(const std::string& path) {
+    ExtractedText extracted;
+    extract_docx(path, extracted);
     return extracted;
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "search/text_rules.hpp"
+#include "search/unit_matcher.hpp"
 
 namespace quorvane {
 
@@ -66,20 +67,15 @@ FileMatches ExtractedText::match(std::string_view keyword) const {
 }
 
 FileMatches ExtractedText::match_units(std::string_view keyword) const {
-    FileMatches result;
-    const SubstringFinder finder(keyword);
+    // The places are handed to the matcher that searches them as a reader reads them, so a
+    // search that keeps the places and one that does not give the same records.
+    UnitMatcher matcher({std::string(keyword)});
     auto extra = extras_.begin();
     for (const Unit& unit : units_) {
-        const std::string_view text = text_of(unit);
-        const std::int64_t text_count = count_occurrences(text, finder);
-        std::int64_t count = text_count;
-        for (std::uint32_t e = 0; e < unit.extra_count; ++e, ++extra) count += count_occurrences(view(*extra), finder);
-        if (count == 0) continue;
-        result.records.push_back(MatchRecord{std::string(location_of(unit)), count,
-                                             text_count > 0 ? make_preview(text, keyword) : std::string()});
-        result.total += count;
+        matcher.add_unit(location_of(unit), text_of(unit));
+        for (std::uint32_t e = 0; e < unit.extra_count; ++e, ++extra) matcher.add_count_only(view(*extra));
     }
-    return result;
+    return std::move(matcher.take_results().front());
 }
 
 namespace {

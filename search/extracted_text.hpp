@@ -9,6 +9,7 @@
 
 #include "search/match_types.hpp"
 #include "search/substring_search.hpp"
+#include "search/unit_sink.hpp"
 
 namespace quorvane {
 
@@ -25,18 +26,18 @@ namespace quorvane {
 // another in blocks of about a MiB, so a document of many places never copies what it holds
 // to grow it. Every text added is made valid UTF-8 on the way in (ill-formed sequences become
 // U+FFFD), so byte-wise matching equals code-point matching.
-class ExtractedText {
+class ExtractedText final : public UnitSink {
 public:
     // A plain-text file's decoded text. The text must be valid UTF-8.
     static ExtractedText from_lines(std::string text);
 
     // Appends a place with its counted text. An empty text is kept (it may still get
     // count-only texts), but on its own it never matches.
-    void add_unit(std::string_view location, std::string_view text);
+    void add_unit(std::string_view location, std::string_view text) override;
 
     // Adds a text to the last place that only adds to its count and never gives a snippet.
     // Does nothing when no place was added yet or `text` is empty.
-    void add_count_only(std::string_view text);
+    void add_count_only(std::string_view text) override;
 
     bool is_lines() const { return is_lines_; }
     std::size_t unit_count() const { return units_.size(); }

@@ -141,7 +141,7 @@ void append_notes_text(PartReader& parts, const std::string& notes_part, std::st
 
 // One slide: a unit per shape with a non-empty text, then the notes unit. Throws when the
 // slide or its relationships cannot be read; a failing notes slide only loses the notes.
-void read_slide(PartReader& parts, const std::string& slide_part, int number, ExtractedText& extracted) {
+void read_slide(PartReader& parts, const std::string& slide_part, int number, UnitSink& extracted) {
     const std::string label = "スライド" + std::to_string(number);
     {
         const pugi::xml_document document = read_part(parts, slide_part, "sld");
@@ -163,7 +163,7 @@ void read_slide(PartReader& parts, const std::string& slide_part, int number, Ex
 
 // Every slide in the order of the presentation's slide id list. Throws at the first failure,
 // leaving the units of the slides read before it.
-void read_slides(PartReader& parts, ExtractedText& extracted) {
+void read_slides(PartReader& parts, UnitSink& extracted) {
     const std::string part = presentation_part_name(parts.archive());
     const pugi::xml_document presentation = read_part(parts, part, "presentation");
     const Relationships relationships = Relationships::read_for(parts.archive(), part);
@@ -184,7 +184,7 @@ void read_slides(PartReader& parts, ExtractedText& extracted) {
 
 // The comment parts in archive order, each as one unit of its tag-free text. A part that
 // cannot be read is skipped; nothing here is reported.
-void read_comment_parts(PartReader& parts, ExtractedText& extracted) noexcept {
+void read_comment_parts(PartReader& parts, UnitSink& extracted) noexcept {
     try {
         for (const std::string& name : parts.archive().entry_names()) {
             if (!name.starts_with(COMMENT_PART_PREFIX) || !name.ends_with(COMMENT_PART_SUFFIX)) continue;
@@ -202,11 +202,8 @@ void read_comment_parts(PartReader& parts, ExtractedText& extracted) noexcept {
 
 }  // namespace
 
-ExtractedText extract_pptx(const std::string& path) { return extract_pptx_within(path, MAX_PRESENTATION_BYTES); }
-
-ExtractedText extract_pptx_within(const std::string& path, std::uint64_t max_bytes) {
-    ExtractedText extracted;
-    if (!HAS_PPTX) return extracted;
+void extract_pptx_within(const std::string& path, std::uint64_t max_bytes, UnitSink& extracted) {
+    if (!HAS_PPTX) return;
     std::optional<ZipArchive> archive;
     std::optional<PartReader> parts;
     try {
@@ -215,13 +212,22 @@ ExtractedText extract_pptx_within(const std::string& path, std::uint64_t max_byt
         read_slides(*parts, extracted);
     } catch (const std::exception& e) {
         print_diagnostic("read PPTX", path, e.what());
-        return extracted;
+        return;
     } catch (...) {
         print_diagnostic("read PPTX", path, "unknown failure");
-        return extracted;
+        return;
     }
     read_comment_parts(*parts, extracted);
+}
+
+ExtractedText extract_pptx_within(const std::string& path, std::uint64_t max_bytes) {
+    ExtractedText extracted;
+    extract_pptx_within(path, max_bytes, extracted);
     return extracted;
 }
+
+void extract_pptx(const std::string& path, UnitSink& out) { extract_pptx_within(path, MAX_PRESENTATION_BYTES, out); }
+
+ExtractedText extract_pptx(const std::string& path) { return extract_pptx_within(path, MAX_PRESENTATION_BYTES); }
 
 }  // namespace quorvane

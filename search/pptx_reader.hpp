@@ -15,7 +15,8 @@ inline constexpr std::uint64_t MAX_PRESENTATION_BYTES = 1ull << 30;
 
 // extract_pptx with the given bound instead of MAX_PRESENTATION_BYTES. Reaching the bound in
 // the slides ends the reader with a diagnostic; in the comment parts it ends that step quietly.
-// Never throws.
+// Never throws (the second form: unless `out` throws).
 ExtractedText extract_pptx_within(const std::string& path, std::uint64_t max_bytes);
+void extract_pptx_within(const std::string& path, std::uint64_t max_bytes, UnitSink& out);
 
 }  // namespace quorvane

@@ -12,6 +12,7 @@
 #include "search/extracted_text.hpp"
 #include "search/file_access.hpp"
 #include "search/match_types.hpp"
+#include "search/unit_sink.hpp"
 
 namespace quorvane {
 
@@ -68,6 +69,17 @@ ExtractedText extract_pdf(const std::string& path, ReaderContext& context);
 ExtractedText extract_docx(const std::string& path);
 ExtractedText extract_xlsx(const std::string& path);
 ExtractedText extract_pptx(const std::string& path);
+
+// The same extraction of a document, its places handed to `out` as they are read instead of
+// kept (the failures are handled alike, the places before one already handed over).
+void extract_pdf(const std::string& path, ReaderContext& context, UnitSink& out);
+void extract_docx(const std::string& path, UnitSink& out);
+void extract_xlsx(const std::string& path, UnitSink& out);
+void extract_pptx(const std::string& path, UnitSink& out);
+
+// Hands the places of a document file (PDF, DOCX, XLSX, PPTX by its extension) to `out`;
+// false, with nothing handed over, for any other file. Throws ReaderFailure as extract_pdf does.
+bool extract_document(const std::string& path, ReaderContext& context, UnitSink& out);
 
 // True when the path names a plain-text file (CSV, TXT, MD, HTML, HTM, XML by its extension).
 bool is_plain_text_path(std::string_view path);

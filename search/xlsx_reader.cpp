@@ -80,13 +80,13 @@ std::vector<CellComment> read_comments(const ZipArchive& archive, const std::str
 }
 
 void read_worksheet(const ZipArchive& archive, const std::string& sheet_part, std::string_view title,
-                    const SharedStrings& strings, PartClaims& claims, ExtractedText& out) {
+                    const SharedStrings& strings, PartClaims& claims, UnitSink& out) {
     claims.claim(sheet_part);
     const std::vector<CellComment> comments = read_comments(archive, sheet_part, claims);
     add_worksheet_units(archive, sheet_part, title, strings, comments, out);
 }
 
-void read_workbook(const std::string& path, ExtractedText& out) {
+void read_workbook(const std::string& path, UnitSink& out) {
     const ZipArchive archive(path);
     const std::string workbook_part = workbook_part_of(archive);
     const pugi::xml_document workbook = [&] {
@@ -122,15 +122,19 @@ void read_workbook(const std::string& path, ExtractedText& out) {
 
 }  // namespace
 
-ExtractedText extract_xlsx(const std::string& path) {
-    ExtractedText text;
+void extract_xlsx(const std::string& path, UnitSink& out) {
     try {
-        read_workbook(path, text);
+        read_workbook(path, out);
     } catch (const std::exception& failure) {
         print_diagnostic("read XLSX", path, failure.what());
     } catch (...) {
         print_diagnostic("read XLSX", path, "unknown failure");
     }
+}
+
+ExtractedText extract_xlsx(const std::string& path) {
+    ExtractedText text;
+    extract_xlsx(path, text);
     return text;
 }
 

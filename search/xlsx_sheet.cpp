@@ -325,7 +325,7 @@ private:
 // Adds the walked cells and the comments to `out` in reading order, then throws the walk's
 // damage if any.
 void add_places(const SheetWalk& walk, std::string_view title, const SharedStrings& strings,
-                const std::vector<CellComment>& comments, ExtractedText& out) {
+                const std::vector<CellComment>& comments, UnitSink& out) {
     // After damage, only the comments on places read before it come before it.
     const CellPosition comment_limit = walk.damage ? walk.read_through
                                                    : CellPosition{std::numeric_limits<std::uint32_t>::max(),
@@ -388,7 +388,7 @@ std::vector<CellComment> read_comments_part(const ZipArchive& archive, std::stri
 void order_comments(std::vector<CellComment>& comments) { order_and_keep_last(comments); }
 
 void add_worksheet_units(const ZipArchive& archive, std::string_view part, std::string_view title,
-                         const SharedStrings& strings, const std::vector<CellComment>& comments, ExtractedText& out) {
+                         const SharedStrings& strings, const std::vector<CellComment>& comments, UnitSink& out) {
     SheetWalk walk(strings);
     // The whole part is parsed before any place is added: a part that is not well-formed adds
     // nothing, wherever its fault lies.

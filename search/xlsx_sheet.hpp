@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "search/extracted_text.hpp"
+#include "search/unit_sink.hpp"
 #include "search/xlsx_cell_ref.hpp"
 #include "search/xlsx_strings.hpp"
 
@@ -41,6 +41,6 @@ void order_comments(std::vector<CellComment>& comments);
 // row number or cell reference that is malformed or outside the sheet, a shared string index
 // the table lacks); the places that come before the damage in reading order are added first.
 void add_worksheet_units(const ZipArchive& archive, std::string_view part, std::string_view title,
-                         const SharedStrings& strings, const std::vector<CellComment>& comments, ExtractedText& out);
+                         const SharedStrings& strings, const std::vector<CellComment>& comments, UnitSink& out);
 
 }  // namespace quorvane

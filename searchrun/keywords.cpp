@@ -10,6 +10,7 @@
 #include "search/reader.hpp"
 #include "search/text_piece_search.hpp"
 #include "search/text_rules.hpp"
+#include "search/unit_matcher.hpp"
 
 namespace quorvane {
 
@@ -50,14 +51,21 @@ FileMatches search_file_for_keywords(const std::string& path, const std::vector<
 
         std::vector<FileMatches> matches;
         // Plain text that is UTF-8 is searched as it is read, in pieces that stay in the cache;
-        // the rest (CP932, a huge line) is read whole by its reader.
-        std::optional<std::vector<FileMatches>> from_pieces;
-        if (is_plain_text_path(path)) from_pieces = TextPieceSearch(distinct).search(path, context.read_buffer());
-        if (from_pieces) {
-            matches = std::move(*from_pieces);
+        // the rest (CP932, a huge line) is read whole by its reader. A document's places are
+        // matched as its reader hands them over, and only the hits are kept.
+        if (is_plain_text_path(path)) {
+            std::optional<std::vector<FileMatches>> from_pieces =
+                TextPieceSearch(distinct).search(path, context.read_buffer());
+            if (from_pieces) {
+                matches = std::move(*from_pieces);
+            } else {
+                const ExtractedText text = extract_text_based(path);
+                for (const std::string& keyword : distinct) matches.push_back(text.match(keyword));
+            }
         } else {
-            const ExtractedText text = extract_file(path, context);
-            for (const std::string& keyword : distinct) matches.push_back(text.match(keyword));
+            UnitMatcher matcher(distinct);
+            extract_document(path, context, matcher);  // nothing for a file of no known kind
+            matches = matcher.take_results();
         }
         if (keywords.size() == 1) return std::move(matches.front());
 

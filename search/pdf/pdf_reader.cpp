@@ -13,7 +13,7 @@ namespace {
 
 // Adds the contents of each of the page's annotations to the page's count. A failure anywhere
 // in the walk ends it quietly: what was gathered stands and the page goes on.
-void add_annotation_contents(const PdfPage& page, ExtractedText& extracted) {
+void add_annotation_contents(const PdfPage& page, UnitSink& extracted) {
     try {
         for (PdfAnnotation annotation = page.first_annotation(); annotation; annotation = annotation.next())
             extracted.add_count_only(annotation.contents());
@@ -23,16 +23,15 @@ void add_annotation_contents(const PdfPage& page, ExtractedText& extracted) {
 
 }  // namespace
 
-ExtractedText extract_pdf(const std::string& path, ReaderContext& context) {
+void extract_pdf(const std::string& path, ReaderContext& context, UnitSink& extracted) {
     MupdfContext& mupdf = context.mupdf();
-    ExtractedText extracted;
 
     std::optional<PdfDocument> document;
     try {
         document.emplace(PdfDocument::open(mupdf, open_regular_file(path)));
     } catch (const std::exception& e) {
         print_diagnostic("open PDF", path, e.what());
-        return extracted;
+        return;
     }
 
     // From here on a failure leaves the reader: the file gives nothing for the keyword.
@@ -53,6 +52,11 @@ ExtractedText extract_pdf(const std::string& path, ReaderContext& context) {
             throw ReaderFailure("page " + number + ": " + e.what());
         }
     }
+}
+
+ExtractedText extract_pdf(const std::string& path, ReaderContext& context) {
+    ExtractedText extracted;
+    extract_pdf(path, context, extracted);
     return extracted;
 }
 
