@@ -113,6 +113,13 @@ FileDescriptor open_regular_file_nonblocking(const std::string& path) {
     return open_checked(path, info, false);
 }
 
+FileDescriptor open_regular_file_nonblocking(const std::string& path, std::uint64_t& size) {
+    struct stat info {};
+    FileDescriptor fd = open_checked(path, info, false);
+    size = static_cast<std::uint64_t>(info.st_size);
+    return fd;
+}
+
 namespace {
 
 // One read or pread (`offset` < 0: at the file's position), tried again when interrupted or

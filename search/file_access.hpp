@@ -66,6 +66,7 @@ FileDescriptor open_regular_file(const std::string& path, std::uint64_t& size);
 // per file: read it with read_some or read_some_at only, which make it blocking should a read
 // ever report that it would block (regular files on Linux's own file systems never do).
 FileDescriptor open_regular_file_nonblocking(const std::string& path);
+FileDescriptor open_regular_file_nonblocking(const std::string& path, std::uint64_t& size);
 
 // Reads up to `wanted` bytes from `fd` into `into`, at the file's position or at `offset`:
 // the number of bytes read, 0 at the end of the file, -1 with errno set on failure. An

@@ -67,8 +67,9 @@ TextPieceSearch::TextPieceSearch(const std::vector<std::string>& keywords, std::
 
 std::optional<std::vector<FileMatches>> TextPieceSearch::search(const std::string& path, ReadBuffer& buffer) const {
     FileDescriptor fd;
+    std::uint64_t size = 0;  // when opened
     try {
-        fd = open_regular_file_nonblocking(path);
+        fd = open_regular_file_nonblocking(path, size);
     } catch (const std::runtime_error&) {
         return std::nullopt;
     }
@@ -95,9 +96,13 @@ std::optional<std::vector<FileMatches>> TextPieceSearch::search(const std::strin
             buffer.resize(std::max(held + piece_bytes_, buffer.size() * 2), held);
         }
         // One piece at a time, however large the buffer has grown, so that it stays in the cache.
-        const long n = read_some(fd, buffer.data() + held, std::min(piece_bytes_, buffer.size() - held));
+        const std::size_t wanted = std::min(piece_bytes_, buffer.size() - held);
+        const long n = read_some(fd, buffer.data() + held, wanted);
         if (n < 0) return std::nullopt;
-        at_end = n == 0;
+        // A read that comes back short once the file's length is reached is the end: no further
+        // call is needed to learn it. (A file that grows meanwhile is read to its new end.)
+        at_end =
+            n == 0 || (static_cast<std::size_t>(n) < wanted && piece_at + held + static_cast<std::uint64_t>(n) >= size);
         const std::size_t fresh = held;
         held += static_cast<std::size_t>(n);
         const std::size_t whole = at_end ? held : end_of_whole_lines(buffer.data(), fresh, held);
