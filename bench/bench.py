@@ -5,8 +5,8 @@
     bench.py --cli PATH --corpus DIR [--runs N] [--warmup N] [--threads N]
              [--poll-bench PATH] [--results DIR] [--no-checks]
 
-Times each comparison with hyperfine (all its commands side by side, median of --runs runs
-after --warmup runs), measures each command's peak memory once with /usr/bin/time -f %M,
+Times each comparison with hyperfine (all its commands side by side, taking turns run by run;
+median of --runs rounds after --warmup runs), measures each command's peak memory once with /usr/bin/time -f %M,
 checks the hit counts (bench_checks.py), runs the window's row-insertion harness when given,
 prints one table of ratios (ours ÷ theirs) with the peak memory, and writes everything to
 <results>/<date>-<size>MB.md."""
@@ -17,6 +17,7 @@ import json
 import os
 import platform
 import shlex
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -171,20 +172,33 @@ def build_cases(cli: str, corpus: str, manifest: dict, threads: int) -> list:
 
 
 def time_case(case: Case, runs: int, warmup: int) -> None:
-    """Times the case's commands side by side with hyperfine; fills median and CPU time."""
+    """Times the case's commands side by side with hyperfine; fills median and CPU time.
+
+    The commands take turns: each round runs every command once (hyperfine --runs 1), so a
+    change in the machine's load during the case weighs on all of them alike instead of on
+    whichever command's block of runs it falls into. The warm-up runs come before the first
+    round. Median of the rounds' wall-clock times, and of their user + system times."""
+    times = [[] for _ in case.commands]
+    cpus = [[] for _ in case.commands]
+    exits = [set() for _ in case.commands]
     with tempfile.TemporaryDirectory() as tmp:
         export = os.path.join(tmp, "times.json")
-        argv = ["hyperfine", "--shell=bash", "-i", "--style", "basic", "--runs", str(runs), "--warmup", str(warmup)]
-        argv += ["--export-json", export]
-        for command in case.commands:
-            argv += ["-n", f"{case.corpus} {case.keyword}: {command.label}", command.shell]
-        subprocess.run(argv, check=True, stdout=sys.stderr)
-        with open(export, encoding="utf-8") as f:
-            results = json.load(f)["results"]
-    for command, result in zip(case.commands, results):
-        command.median = result["median"]
-        command.cpu = result["user"] + result["system"]
-        command.bad_exits = sorted({code for code in result.get("exit_codes", []) if code not in (0, 1)})
+        for round_number in range(runs):
+            argv = ["hyperfine", "--shell=bash", "-i", "--style", "basic", "--runs", "1"]
+            argv += ["--warmup", str(warmup if round_number == 0 else 0), "--export-json", export]
+            for command in case.commands:
+                argv += ["-n", f"{case.corpus} {case.keyword}: {command.label}", command.shell]
+            subprocess.run(argv, check=True, stdout=sys.stderr)
+            with open(export, encoding="utf-8") as f:
+                results = json.load(f)["results"]
+            for i, result in enumerate(results):
+                times[i].append(result["median"])
+                cpus[i].append(result["user"] + result["system"])
+                exits[i].update(result.get("exit_codes", []))
+    for i, command in enumerate(case.commands):
+        command.median = statistics.median(times[i])
+        command.cpu = statistics.median(cpus[i])
+        command.bad_exits = sorted(code for code in exits[i] if code not in (0, 1))
 
 
 def peak_memory(command: Command) -> None:

@@ -164,7 +164,8 @@ class Report:
             f"- Machine: {ctx['machine']}; load average at start {ctx['load']}, at the end {ctx.get('load_end', '?')}"
             " (other work on the machine slows the wall-clock times; the CPU ratios are steadier)",
             f"- Program: quorvane-cli built in Release from {ctx['commit']}",
-            f"- Timing: hyperfine, median of {ctx['runs']} runs after {ctx['warmup']} warm-up run(s), files in the page cache;"
+            "- Timing: hyperfine, the commands of a comparison taking turns run by run,"
+            f" median of {ctx['runs']} runs after {ctx['warmup']} warm-up run(s), files in the page cache;"
             f" several threads = {ctx['threads']}"
             + ("" if ctx["threads_option"] else " (quorvane-cli ignores QUORVANE_THREADS: every run used its default)"),
             "- Tools: " + "; ".join(f"{name} ({version})" for name, version in ctx["versions"].items()),
