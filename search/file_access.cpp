@@ -71,10 +71,11 @@ constexpr const char* KERNEL_INTERFACE = "a kernel interface file, not a documen
 // O_CLOEXEC are no status flags), so setting none clears it without asking for the others.
 void clear_nonblocking(int fd) { ::fcntl(fd, F_SETFL, 0); }
 
-// Opens `path` as open_regular_file describes and fills `after` with the opened file's status.
+// Opens `path` as open_regular_file describes and sets `size` to the opened file's length.
 // The descriptor is left non-blocking when `blocking` is false (reading a regular file ignores
-// the flag; the reader below clears it should a file system say otherwise).
-FileDescriptor open_checked(const std::string& path, struct stat& after, bool blocking) {
+// the flag; the readers below clear it should a file system say otherwise).
+FileDescriptor open_checked(const std::string& path, bool blocking, std::uint64_t& size) {
+    struct stat after {};
     struct stat before {};
     if (::stat(path.c_str(), &before) != 0) throw_errno("cannot open", errno);
     if (!S_ISREG(before.st_mode)) throw std::runtime_error("not a regular file");
@@ -91,33 +92,23 @@ FileDescriptor open_checked(const std::string& path, struct stat& after, bool bl
     if (major(after.st_dev) == 0 && ::fstatfs(fd.get(), &file_system) == 0 && is_kernel_interface(file_system))
         throw std::runtime_error(KERNEL_INTERFACE);
     if (blocking) clear_nonblocking(fd.get());
+    size = static_cast<std::uint64_t>(after.st_size);
     return fd;
 }
 
 }  // namespace
 
 FileDescriptor open_regular_file(const std::string& path) {
-    struct stat info {};
-    return open_checked(path, info, true);
+    std::uint64_t size = 0;
+    return open_checked(path, true, size);
 }
 
 FileDescriptor open_regular_file(const std::string& path, std::uint64_t& size) {
-    struct stat info {};
-    FileDescriptor fd = open_checked(path, info, true);
-    size = static_cast<std::uint64_t>(info.st_size);
-    return fd;
-}
-
-FileDescriptor open_regular_file_nonblocking(const std::string& path) {
-    struct stat info {};
-    return open_checked(path, info, false);
+    return open_checked(path, true, size);
 }
 
 FileDescriptor open_regular_file_nonblocking(const std::string& path, std::uint64_t& size) {
-    struct stat info {};
-    FileDescriptor fd = open_checked(path, info, false);
-    size = static_cast<std::uint64_t>(info.st_size);
-    return fd;
+    return open_checked(path, false, size);
 }
 
 namespace {
@@ -145,9 +136,9 @@ long read_some_at(const FileDescriptor& fd, char* into, std::size_t wanted, std:
 }
 
 std::string read_regular_file(const std::string& path) {
-    struct stat info {};
-    const FileDescriptor fd = open_checked(path, info, false);
-    return read_to_end(fd, static_cast<std::uint64_t>(info.st_size));
+    std::uint64_t size = 0;
+    const FileDescriptor fd = open_checked(path, false, size);
+    return read_to_end(fd, size);
 }
 
 std::string read_to_end(const FileDescriptor& fd, std::uint64_t expected_size) {
@@ -171,7 +162,8 @@ std::string read_to_end(const FileDescriptor& fd, std::uint64_t expected_size) {
 }
 
 void read_regular_file_in_pieces(const std::string& path, const std::function<void(std::string_view)>& piece) {
-    const FileDescriptor fd = open_regular_file_nonblocking(path);
+    std::uint64_t size = 0;
+    const FileDescriptor fd = open_regular_file_nonblocking(path, size);
     std::vector<char> buffer(std::size_t{1} << 20);
     for (;;) {
         const long n = read_some(fd, buffer.data(), buffer.size());

@@ -58,17 +58,38 @@ constexpr std::uint8_t OVERLONG_4 = 1 << 6;  // F0 80..8F
 constexpr std::uint8_t TWO_CONTS = 1 << 7;   // two continuations: checked by the length test
 constexpr std::uint8_t CARRY = TOO_SHORT | TOO_LONG | TWO_CONTS;
 
-__attribute__((target("ssse3"))) inline __m128i table(std::uint8_t t0, std::uint8_t t1, std::uint8_t t2,
-                                                      std::uint8_t t3, std::uint8_t t4, std::uint8_t t5,
-                                                      std::uint8_t t6, std::uint8_t t7, std::uint8_t t8,
-                                                      std::uint8_t t9, std::uint8_t t10, std::uint8_t t11,
-                                                      std::uint8_t t12, std::uint8_t t13, std::uint8_t t14,
-                                                      std::uint8_t t15) {
-    return _mm_setr_epi8(static_cast<char>(t0), static_cast<char>(t1), static_cast<char>(t2), static_cast<char>(t3),
-                         static_cast<char>(t4), static_cast<char>(t5), static_cast<char>(t6), static_cast<char>(t7),
-                         static_cast<char>(t8), static_cast<char>(t9), static_cast<char>(t10), static_cast<char>(t11),
-                         static_cast<char>(t12), static_cast<char>(t13), static_cast<char>(t14),
-                         static_cast<char>(t15));
+constexpr std::uint8_t LARGE = CARRY | TOO_LARGE | TOO_LARGE_1000;
+
+// The error classes by the first byte's high nibble, the first byte's low nibble and the
+// second byte's high nibble; a pair is an error where all three share a bit.
+// clang-format off
+alignas(16) constexpr std::uint8_t BYTE_1_HIGH[16] = {
+    TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG,  // 0xxx: ASCII
+    TWO_CONTS, TWO_CONTS, TWO_CONTS, TWO_CONTS,                                      // 10xx
+    TOO_SHORT | OVERLONG_2,                                                          // 1100
+    TOO_SHORT,                                                                       // 1101
+    TOO_SHORT | OVERLONG_3 | SURROGATE,                                              // 1110
+    TOO_SHORT | TOO_LARGE | TOO_LARGE_1000 | OVERLONG_4};                            // 1111
+alignas(16) constexpr std::uint8_t BYTE_1_LOW[16] = {
+    CARRY | OVERLONG_3 | OVERLONG_2 | OVERLONG_4,  // xxxx0000
+    CARRY | OVERLONG_2,                            // xxxx0001
+    CARRY, CARRY,                                  // xxxx001x
+    CARRY | TOO_LARGE,                             // xxxx0100
+    LARGE, LARGE, LARGE,                           // xxxx0101..0111
+    LARGE, LARGE, LARGE, LARGE, LARGE,             // xxxx1000..1100
+    LARGE | SURROGATE,                             // xxxx1101
+    LARGE, LARGE};                                 // xxxx1110..1111
+alignas(16) constexpr std::uint8_t BYTE_2_HIGH[16] = {
+    TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT,  // ASCII
+    TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE_1000 | OVERLONG_4,            // 1000
+    TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE,                              // 1001
+    TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE,                               // 1010
+    TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE,                               // 1011
+    TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT};                                             // 11xx
+// clang-format on
+
+__attribute__((target("ssse3"))) inline __m128i table(const std::uint8_t (&entries)[16]) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(entries));
 }
 
 __attribute__((target("ssse3"))) inline __m128i high_nibbles(__m128i v) {
@@ -78,32 +99,9 @@ __attribute__((target("ssse3"))) inline __m128i high_nibbles(__m128i v) {
 // The error bits of each pair (previous byte, byte) of `input`; `prev1` is `input` shifted
 // by one byte, its first byte taken from the block before.
 __attribute__((target("ssse3"))) __m128i pair_errors(__m128i input, __m128i prev1) {
-    const __m128i byte_1_high = _mm_shuffle_epi8(
-        table(TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG,  // 0xxx: ASCII
-              TWO_CONTS, TWO_CONTS, TWO_CONTS, TWO_CONTS,                                      // 10xx
-              TOO_SHORT | OVERLONG_2,                                                          // 1100
-              TOO_SHORT,                                                                       // 1101
-              TOO_SHORT | OVERLONG_3 | SURROGATE,                                              // 1110
-              TOO_SHORT | TOO_LARGE | TOO_LARGE_1000 | OVERLONG_4),                            // 1111
-        high_nibbles(prev1));
-    constexpr std::uint8_t LARGE = CARRY | TOO_LARGE | TOO_LARGE_1000;
-    const __m128i byte_1_low = _mm_shuffle_epi8(table(CARRY | OVERLONG_3 | OVERLONG_2 | OVERLONG_4,  // xxxx0000
-                                                      CARRY | OVERLONG_2,                            // xxxx0001
-                                                      CARRY, CARRY,                                  // xxxx001x
-                                                      CARRY | TOO_LARGE,                             // xxxx0100
-                                                      LARGE, LARGE, LARGE,                           // xxxx0101..0111
-                                                      LARGE, LARGE, LARGE, LARGE, LARGE,             // xxxx1000..1100
-                                                      LARGE | SURROGATE,                             // xxxx1101
-                                                      LARGE, LARGE),                                 // xxxx1110..1111
-                                                _mm_and_si128(prev1, _mm_set1_epi8(0x0F)));
-    const __m128i byte_2_high = _mm_shuffle_epi8(
-        table(TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT,  // ASCII
-              TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE_1000 | OVERLONG_4,            // 1000
-              TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE,                              // 1001
-              TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE,                               // 1010
-              TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE,                               // 1011
-              TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT),                                             // 11xx
-        high_nibbles(input));
+    const __m128i byte_1_high = _mm_shuffle_epi8(table(BYTE_1_HIGH), high_nibbles(prev1));
+    const __m128i byte_1_low = _mm_shuffle_epi8(table(BYTE_1_LOW), _mm_and_si128(prev1, _mm_set1_epi8(0x0F)));
+    const __m128i byte_2_high = _mm_shuffle_epi8(table(BYTE_2_HIGH), high_nibbles(input));
     return _mm_and_si128(_mm_and_si128(byte_1_high, byte_1_low), byte_2_high);
 }
 
@@ -166,25 +164,10 @@ __attribute__((target("avx2"))) inline __m256i shifted_in(__m256i input, __m256i
 }
 
 __attribute__((target("avx2"))) __m256i pair_errors_256(__m256i input, __m256i prev1) {
-    const __m256i byte_1_high = _mm256_shuffle_epi8(
-        both_halves(table(TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TWO_CONTS,
-                          TWO_CONTS, TWO_CONTS, TWO_CONTS, TOO_SHORT | OVERLONG_2, TOO_SHORT,
-                          TOO_SHORT | OVERLONG_3 | SURROGATE, TOO_SHORT | TOO_LARGE | TOO_LARGE_1000 | OVERLONG_4)),
-        high_nibbles_256(prev1));
-    constexpr std::uint8_t LARGE = CARRY | TOO_LARGE | TOO_LARGE_1000;
+    const __m256i byte_1_high = _mm256_shuffle_epi8(both_halves(table(BYTE_1_HIGH)), high_nibbles_256(prev1));
     const __m256i byte_1_low =
-        _mm256_shuffle_epi8(both_halves(table(CARRY | OVERLONG_3 | OVERLONG_2 | OVERLONG_4, CARRY | OVERLONG_2, CARRY,
-                                              CARRY, CARRY | TOO_LARGE, LARGE, LARGE, LARGE, LARGE, LARGE, LARGE, LARGE,
-                                              LARGE, LARGE | SURROGATE, LARGE, LARGE)),
-                            _mm256_and_si256(prev1, _mm256_set1_epi8(0x0F)));
-    const __m256i byte_2_high = _mm256_shuffle_epi8(
-        both_halves(table(TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT,
-                          TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE_1000 | OVERLONG_4,
-                          TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE,
-                          TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE,
-                          TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE, TOO_SHORT, TOO_SHORT, TOO_SHORT,
-                          TOO_SHORT)),
-        high_nibbles_256(input));
+        _mm256_shuffle_epi8(both_halves(table(BYTE_1_LOW)), _mm256_and_si256(prev1, _mm256_set1_epi8(0x0F)));
+    const __m256i byte_2_high = _mm256_shuffle_epi8(both_halves(table(BYTE_2_HIGH)), high_nibbles_256(input));
     return _mm256_and_si256(_mm256_and_si256(byte_1_high, byte_1_low), byte_2_high);
 }
 
@@ -238,25 +221,10 @@ QUORVANE_AVX512 inline __m512i shifted_in_512(__m512i input, __m512i previous) {
 }
 
 QUORVANE_AVX512 __m512i pair_errors_512(__m512i input, __m512i prev1) {
-    const __m512i byte_1_high = _mm512_shuffle_epi8(
-        in_each_lane(table(TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TOO_LONG, TWO_CONTS,
-                           TWO_CONTS, TWO_CONTS, TWO_CONTS, TOO_SHORT | OVERLONG_2, TOO_SHORT,
-                           TOO_SHORT | OVERLONG_3 | SURROGATE, TOO_SHORT | TOO_LARGE | TOO_LARGE_1000 | OVERLONG_4)),
-        high_nibbles_512(prev1));
-    constexpr std::uint8_t LARGE = CARRY | TOO_LARGE | TOO_LARGE_1000;
+    const __m512i byte_1_high = _mm512_shuffle_epi8(in_each_lane(table(BYTE_1_HIGH)), high_nibbles_512(prev1));
     const __m512i byte_1_low =
-        _mm512_shuffle_epi8(in_each_lane(table(CARRY | OVERLONG_3 | OVERLONG_2 | OVERLONG_4, CARRY | OVERLONG_2, CARRY,
-                                               CARRY, CARRY | TOO_LARGE, LARGE, LARGE, LARGE, LARGE, LARGE, LARGE,
-                                               LARGE, LARGE, LARGE | SURROGATE, LARGE, LARGE)),
-                            _mm512_and_si512(prev1, _mm512_set1_epi8(0x0F)));
-    const __m512i byte_2_high = _mm512_shuffle_epi8(
-        in_each_lane(table(TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT, TOO_SHORT,
-                           TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE_1000 | OVERLONG_4,
-                           TOO_LONG | OVERLONG_2 | TWO_CONTS | OVERLONG_3 | TOO_LARGE,
-                           TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE,
-                           TOO_LONG | OVERLONG_2 | TWO_CONTS | SURROGATE | TOO_LARGE, TOO_SHORT, TOO_SHORT, TOO_SHORT,
-                           TOO_SHORT)),
-        high_nibbles_512(input));
+        _mm512_shuffle_epi8(in_each_lane(table(BYTE_1_LOW)), _mm512_and_si512(prev1, _mm512_set1_epi8(0x0F)));
+    const __m512i byte_2_high = _mm512_shuffle_epi8(in_each_lane(table(BYTE_2_HIGH)), high_nibbles_512(input));
     return _mm512_and_si512(_mm512_and_si512(byte_1_high, byte_1_low), byte_2_high);
 }
 

@@ -20,16 +20,6 @@ namespace {
 using testing::TempDir;
 using testing::write_file;
 
-void expect_same(const FileMatches& found, const FileMatches& expected, const std::string& what) {
-    EXPECT_EQ(found.total, expected.total) << what;
-    ASSERT_EQ(found.records.size(), expected.records.size()) << what;
-    for (std::size_t r = 0; r < found.records.size(); ++r) {
-        EXPECT_EQ(found.records[r].location, expected.records[r].location) << what << " record " << r;
-        EXPECT_EQ(found.records[r].count, expected.records[r].count) << what << " record " << r;
-        EXPECT_EQ(found.records[r].preview, expected.records[r].preview) << what << " record " << r;
-    }
-}
-
 // A random file of the given pieces: Japanese and ASCII text, every form of line end, byte-order
 // marks, long runs without a line end and, when `utf8` is false, CP932 and stray bytes.
 std::string random_text(std::mt19937& random, std::size_t length, bool utf8) {
@@ -81,8 +71,8 @@ TEST(TextPieceSearch, GivesTheWholeTextsRecordsWhereverThePiecesEnd) {
             EXPECT_TRUE(validate_utf8(bytes)) << "only UTF-8 is settled in pieces";
             ASSERT_EQ(found->size(), keywords.size());
             for (std::size_t k = 0; k < keywords.size(); ++k)
-                expect_same((*found)[k], whole.match(keywords[k]),
-                            path + " piece " + std::to_string(piece) + " keyword " + keywords[k]);
+                EXPECT_EQ((*found)[k], whole.match(keywords[k]))
+                    << path + " piece " + std::to_string(piece) + " keyword " + keywords[k];
         }
     }
     // Both ways were taken: most files are settled in pieces, CP932 ones are left.
@@ -118,8 +108,8 @@ TEST(TextPieceSearch, LinesOfPiecesWithoutHitsAreCountedWhenAHitComes) {
                 const auto found = TextPieceSearch(keywords, piece, 1 << 20).search(path, buffer);
                 ASSERT_TRUE(found.has_value()) << path;
                 for (std::size_t k = 0; k < keywords.size(); ++k)
-                    expect_same((*found)[k], whole.match(keywords[k]),
-                                path + " piece " + std::to_string(piece) + " keyword " + keywords[k]);
+                    EXPECT_EQ((*found)[k], whole.match(keywords[k]))
+                        << path + " piece " + std::to_string(piece) + " keyword " + keywords[k];
             }
         }
     }
@@ -192,8 +182,8 @@ TEST(TextPieceSearch, SeveralKeywordsCombineAsForWholeFiles) {
         for (const auto& keywords : keyword_sets) {
             for (const std::string mode : {"AND", "OR"}) {
                 ReaderContext context;
-                expect_same(search_file_for_keywords(path, keywords, mode, context), search_whole(path, keywords, mode),
-                            path + " " + keywords.front() + " " + mode);
+                EXPECT_EQ(search_file_for_keywords(path, keywords, mode, context), search_whole(path, keywords, mode))
+                    << path + " " + keywords.front() + " " + mode;
             }
         }
     }

@@ -18,16 +18,6 @@ namespace {
 using testing::TempDir;
 using testing::write_file;
 
-void expect_same(const FileMatches& found, const FileMatches& expected, const std::string& what) {
-    EXPECT_EQ(found.total, expected.total) << what;
-    ASSERT_EQ(found.records.size(), expected.records.size()) << what;
-    for (std::size_t r = 0; r < found.records.size(); ++r) {
-        EXPECT_EQ(found.records[r].location, expected.records[r].location) << what << " record " << r;
-        EXPECT_EQ(found.records[r].count, expected.records[r].count) << what << " record " << r;
-        EXPECT_EQ(found.records[r].preview, expected.records[r].preview) << what << " record " << r;
-    }
-}
-
 TEST(UnitMatcher, CountsEachKeywordPerPlaceWithItsCountOnlyTexts) {
     UnitMatcher matcher({"鍵", "key", "none"});
     matcher.add_count_only("鍵 before any place: ignored");
@@ -104,11 +94,12 @@ TEST(UnitMatcher, SearchingAsReadGivesWhatTheKeptPlacesGive) {
         for (const std::string& keyword : keywords) {
             const FileMatches expected = kept.match(keyword);
             each.emplace_back(keyword, expected);
-            expect_same(search_file_for_keywords(path, {keyword}, "AND", context), expected, path + " " + keyword);
+            EXPECT_EQ(search_file_for_keywords(path, {keyword}, "AND", context), expected) << path + " " + keyword;
         }
         for (const std::string mode : {"AND", "OR"})
-            expect_same(search_file_for_keywords(path, {"の", "a", "存在しない"}, mode, context),
-                        combine_keyword_results({each[2], each[4], each[7]}, mode), path + " " + mode);
+            EXPECT_EQ(search_file_for_keywords(path, {"の", "a", "存在しない"}, mode, context),
+                      combine_keyword_results({each[2], each[4], each[7]}, mode))
+                << path + " " + mode;
         std::int64_t hits = 0;
         for (const auto& [keyword, result] : each) hits += result.total;
         EXPECT_GT(hits, 0) << path << ": the document must hold hits";
