@@ -84,12 +84,10 @@ namespace {
 // whole buffer so that a CR at the end of the range can look at the byte after it.
 std::int64_t count_line_ends(std::string_view text, std::size_t from, std::size_t to) {
     const std::string_view range = text.substr(from, to - from);
-    auto ends = static_cast<std::int64_t>(count_byte(range, '\n'));
-    // A CR ends a line of its own unless an LF follows it; CR LF was counted at its LF.
-    for (std::size_t cr = range.find('\r'); cr != std::string_view::npos; cr = range.find('\r', cr + 1)) {
-        const std::size_t at = from + cr;
-        if (at + 1 >= text.size() || text[at + 1] != '\n') ++ends;
-    }
+    // A CR ends a line of its own unless an LF follows it; CR LF is counted at its LF.
+    auto ends = static_cast<std::int64_t>(count_byte(range, '\n') + count_byte_not_followed_by(range, '\r', '\n'));
+    // A CR that ends the range is followed by the byte after it.
+    if (!range.empty() && range.back() == '\r' && to < text.size() && text[to] == '\n') --ends;
     return ends;
 }
 

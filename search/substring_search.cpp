@@ -63,15 +63,23 @@ __attribute__((target("avx2"))) const char* find_avx2(const char*& p, const char
     return nullptr;
 }
 
-// count_byte 32 bytes at a time; the rest is left to the caller from `p` on.
-__attribute__((target("avx2"))) std::size_t count_byte_avx2(const char*& p, const char* end, char byte) {
+// The places from `p` on where `byte` stands and, when `LONE` is set, `next` does not follow
+// it, 32 at a time while the loads stay inside [p, end); the rest is left to the caller.
+template <bool LONE>
+__attribute__((target("avx2"))) std::size_t count_places_avx2(const char*& p, const char* end, char byte, char next) {
     std::size_t count = 0;
     const __m256i wanted = _mm256_set1_epi8(byte);
-    while (end - p >= 32) {
+    const __m256i unwanted_after = _mm256_set1_epi8(next);
+    constexpr std::ptrdiff_t reach = LONE ? 33 : 32;
+    while (end - p >= reach) {
         __m256i tally = _mm256_setzero_si256();
-        for (int blocks = 0; blocks < 255 && end - p >= 32; ++blocks, p += 32) {
-            const __m256i block = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-            tally = _mm256_sub_epi8(tally, _mm256_cmpeq_epi8(block, wanted));
+        for (int blocks = 0; blocks < 255 && end - p >= reach; ++blocks, p += 32) {
+            __m256i place = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), wanted);
+            if constexpr (LONE) {
+                const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+                place = _mm256_andnot_si256(_mm256_cmpeq_epi8(after, unwanted_after), place);
+            }
+            tally = _mm256_sub_epi8(tally, place);
         }
         const __m256i sums = _mm256_sad_epu8(tally, _mm256_setzero_si256());
         count += static_cast<std::size_t>(_mm256_extract_epi64(sums, 0)) +
@@ -169,26 +177,31 @@ std::size_t SubstringFinder::find_with(VectorWidth width, std::string_view hayst
     return find_scalar(begin, end, p);
 }
 
-std::size_t count_byte(std::string_view text, char byte) {
-    static const VectorWidth widest = widest_vectors();
-    return count_byte_with(widest, text, byte);
-}
+namespace {
 
-std::size_t count_byte_with(VectorWidth width, std::string_view text, char byte) {
+// count_byte (`LONE` clear) or count_byte_not_followed_by (`LONE` set) with the given width.
+template <bool LONE>
+std::size_t count_places_with(VectorWidth width, std::string_view text, char byte, char next) {
     std::size_t count = 0;
     const char* p = text.data();
     const char* const end = p + text.size();
 #ifdef QUORVANE_AVX2_DISPATCH
-    if (width == VectorWidth::avx2) count += count_byte_avx2(p, end, byte);
+    if (width == VectorWidth::avx2) count += count_places_avx2<LONE>(p, end, byte, next);
     if (width != VectorWidth::scalar) {
-        // Each lane of `tally` counts its matches (a compare gives -1, subtracted) for at most
+        // Each lane of `tally` counts its places (a compare gives -1, subtracted) for at most
         // 255 blocks, then the lanes are summed.
         const __m128i wanted = _mm_set1_epi8(byte);
-        while (end - p >= 16) {
+        const __m128i unwanted_after = _mm_set1_epi8(next);
+        constexpr std::ptrdiff_t reach = LONE ? 17 : 16;
+        while (end - p >= reach) {
             __m128i tally = _mm_setzero_si128();
-            for (int blocks = 0; blocks < 255 && end - p >= 16; ++blocks, p += 16) {
-                const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-                tally = _mm_sub_epi8(tally, _mm_cmpeq_epi8(block, wanted));
+            for (int blocks = 0; blocks < 255 && end - p >= reach; ++blocks, p += 16) {
+                __m128i place = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), wanted);
+                if constexpr (LONE) {
+                    const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+                    place = _mm_andnot_si128(_mm_cmpeq_epi8(after, unwanted_after), place);
+                }
+                tally = _mm_sub_epi8(tally, place);
             }
             const __m128i sums = _mm_sad_epu8(tally, _mm_setzero_si128());
             count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
@@ -196,8 +209,28 @@ std::size_t count_byte_with(VectorWidth width, std::string_view text, char byte)
         }
     }
 #endif
-    for (; p < end; ++p) count += *p == byte ? 1 : 0;
+    for (; p < end; ++p) count += *p == byte && (!LONE || p + 1 == end || p[1] != next) ? 1 : 0;
     return count;
+}
+
+}  // namespace
+
+std::size_t count_byte(std::string_view text, char byte) {
+    static const VectorWidth widest = widest_vectors();
+    return count_places_with<false>(widest, text, byte, 0);
+}
+
+std::size_t count_byte_with(VectorWidth width, std::string_view text, char byte) {
+    return count_places_with<false>(width, text, byte, 0);
+}
+
+std::size_t count_byte_not_followed_by(std::string_view text, char byte, char next) {
+    static const VectorWidth widest = widest_vectors();
+    return count_places_with<true>(widest, text, byte, next);
+}
+
+std::size_t count_byte_not_followed_by_with(VectorWidth width, std::string_view text, char byte, char next) {
+    return count_places_with<true>(width, text, byte, next);
 }
 
 }  // namespace quorvane

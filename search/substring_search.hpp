@@ -46,4 +46,11 @@ std::size_t count_byte(std::string_view text, char byte);
 // count_byte with the given width, which must be one of available_vector_widths().
 std::size_t count_byte_with(VectorWidth width, std::string_view text, char byte);
 
+// Counts the bytes equal to `byte` in `text` that `next` does not follow (the text's last byte
+// counts when it is `byte`): the lone CRs of a text, for one.
+std::size_t count_byte_not_followed_by(std::string_view text, char byte, char next);
+
+// count_byte_not_followed_by with the given width, one of available_vector_widths().
+std::size_t count_byte_not_followed_by_with(VectorWidth width, std::string_view text, char byte, char next);
+
 }  // namespace quorvane

@@ -138,6 +138,25 @@ TEST(CountByte, CountsAcrossBlocksAndLongRuns) {
         EXPECT_EQ(count_byte_with(width, std::string(10000, '\n'), '\n'), 10000u);
 }
 
+TEST(CountByte, LoneBytesAgreeWithAByteByByteCountAtEveryWidth) {
+    // Line ends of every form at every offset of a block: a CR counts unless an LF follows it.
+    std::mt19937 random(11);
+    const char alphabet[] = {'\r', '\n', 'x', '\r'};
+    for (int round = 0; round < 400; ++round) {
+        std::string text(random() % 200, 'x');
+        for (char& c : text) c = alphabet[random() % 4];
+        std::size_t expected = 0;
+        for (std::size_t i = 0; i < text.size(); ++i)
+            expected += text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n') ? 1 : 0;
+        for (const VectorWidth width : available_vector_widths())
+            ASSERT_EQ(count_byte_not_followed_by_with(width, text, '\r', '\n'), expected)
+                << ::testing::PrintToString(text) << " width " << static_cast<int>(width);
+    }
+    // More than 255 blocks of places.
+    for (const VectorWidth width : available_vector_widths())
+        EXPECT_EQ(count_byte_not_followed_by_with(width, std::string(10001, '\r'), '\r', '\n'), 10001u);
+}
+
 TEST(PlainTextLines, LineNumbersAgreeWithALineByLineCount) {
     const char* const ends[] = {"\n", "\r\n", "\r"};
     std::mt19937 random(42);
