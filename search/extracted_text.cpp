@@ -19,10 +19,7 @@ ExtractedText ExtractedText::from_lines(std::string text) {
 
 ExtractedText::Span ExtractedText::append(std::string_view first, std::string_view second) {
     std::string replaced;
-    if (!is_valid_utf8(second)) {
-        replaced = replace_invalid_utf8(second);
-        second = replaced;
-    }
+    second = as_valid_utf8(second, replaced);
     const std::size_t size = first.size() + second.size();
     if (blocks_.empty() || blocks_.back().size() + size > BLOCK_BYTES) {
         blocks_.emplace_back();
@@ -41,7 +38,7 @@ void ExtractedText::add_unit(std::string_view location, std::string_view text) {
     // cut, as no label comes near 4 GiB.
     location = location.substr(0, std::min<std::size_t>(location.size(), UINT32_MAX));
     std::string replaced;
-    if (!is_valid_utf8(location)) location = replaced = replace_invalid_utf8(location);
+    location = as_valid_utf8(location, replaced);
     const Span span = append(location, text);
     Unit unit;
     unit.block = span.block;

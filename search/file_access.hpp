@@ -62,9 +62,9 @@ FileDescriptor open_regular_file(const std::string& path);
 // As open_regular_file, and sets `size` to the file's length when it was opened.
 FileDescriptor open_regular_file(const std::string& path, std::uint64_t& size);
 
-// As open_regular_file with `size`, but the descriptor may be left non-blocking, which saves a system call
-// per file: read it with read_some or read_some_at only, which make it blocking should a read
-// ever report that it would block (regular files on Linux's own file systems never do).
+// As open_regular_file with `size`, but the descriptor may be left non-blocking, which saves
+// a system call per file: read it with read_some or read_some_at only, which make it blocking
+// should a read ever report that it would block (regular files on Linux's file systems never do).
 FileDescriptor open_regular_file_nonblocking(const std::string& path, std::uint64_t& size);
 
 // Reads up to `wanted` bytes from `fd` into `into`, at the file's position or at `offset`:

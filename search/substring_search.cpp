@@ -91,15 +91,6 @@ __attribute__((target("avx2"))) std::size_t count_places_avx2(const char*& p, co
 }
 #endif
 
-VectorWidth widest_vectors() {
-#ifdef QUORVANE_AVX2_DISPATCH
-    if (cpu_has_avx2()) return VectorWidth::avx2;
-    return VectorWidth::sse2;
-#else
-    return VectorWidth::scalar;
-#endif
-}
-
 }  // namespace
 
 SubstringFinder::SubstringFinder(std::string_view needle) : needle_(needle) {
@@ -125,6 +116,16 @@ std::size_t SubstringFinder::find_scalar(const char* begin, const char* end, con
     return hit == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(hit) - begin);
 }
 
+namespace {
+
+// The widest of available_vector_widths(), asked once.
+VectorWidth widest_vectors() {
+    static const VectorWidth widest = available_vector_widths().back();
+    return widest;
+}
+
+}  // namespace
+
 std::vector<VectorWidth> available_vector_widths() {
     std::vector<VectorWidth> widths{VectorWidth::scalar};
 #ifdef QUORVANE_AVX2_DISPATCH
@@ -135,8 +136,7 @@ std::vector<VectorWidth> available_vector_widths() {
 }
 
 std::size_t SubstringFinder::find(std::string_view haystack, std::size_t from) const {
-    static const VectorWidth widest = widest_vectors();
-    return find_with(widest, haystack, from);
+    return find_with(widest_vectors(), haystack, from);
 }
 
 std::size_t SubstringFinder::find_with(VectorWidth width, std::string_view haystack, std::size_t from) const {
@@ -216,8 +216,7 @@ std::size_t count_places_with(VectorWidth width, std::string_view text, char byt
 }  // namespace
 
 std::size_t count_byte(std::string_view text, char byte) {
-    static const VectorWidth widest = widest_vectors();
-    return count_places_with<false>(widest, text, byte, 0);
+    return count_places_with<false>(widest_vectors(), text, byte, 0);
 }
 
 std::size_t count_byte_with(VectorWidth width, std::string_view text, char byte) {
@@ -225,8 +224,7 @@ std::size_t count_byte_with(VectorWidth width, std::string_view text, char byte)
 }
 
 std::size_t count_byte_not_followed_by(std::string_view text, char byte, char next) {
-    static const VectorWidth widest = widest_vectors();
-    return count_places_with<true>(widest, text, byte, next);
+    return count_places_with<true>(widest_vectors(), text, byte, next);
 }
 
 std::size_t count_byte_not_followed_by_with(VectorWidth width, std::string_view text, char byte, char next) {

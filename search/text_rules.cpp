@@ -132,6 +132,12 @@ std::string replace_invalid_utf8(std::string_view text) {
     return rebuild_utf8(text, [](std::string& out) { out += "\xEF\xBF\xBD"; });
 }
 
+std::string_view as_valid_utf8(std::string_view text, std::string& storage) {
+    if (is_valid_utf8(text)) return text;
+    storage = replace_invalid_utf8(text);
+    return storage;
+}
+
 std::string_view trim_whitespace(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
@@ -307,6 +313,12 @@ std::string collapse_whitespace(std::string_view text, std::size_t begin, std::s
     std::size_t copied_to = begin;                   // the bytes before this one are in `out`
     std::size_t space_end = std::string_view::npos;  // where the last whitespace character ended
     std::size_t pos = begin;
+    // Copies the run before the whitespace character at `place`, then one SPACE for a run of them.
+    const auto take_whitespace = [&](std::size_t place, std::size_t length) {
+        out.append(text.data() + copied_to, place - copied_to);
+        if (space_end != place) out += ' ';
+        copied_to = space_end = place + length;
+    };
 #if defined(__SSE2__)
     if (valid) {
         // Sixteen bytes at a time, the places that may start whitespace: bytes up to SPACE,
@@ -328,11 +340,8 @@ std::string collapse_whitespace(std::string_view text, std::size_t begin, std::s
             for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(maybe, ideographic))); mask != 0;
                  mask &= mask - 1) {
                 const std::size_t place = pos + static_cast<std::size_t>(std::countr_zero(mask));
-                const std::size_t length = whitespace_length_at(text, place);
-                if (length == 0) continue;
-                out.append(text.data() + copied_to, place - copied_to);
-                if (space_end != place) out += ' ';
-                copied_to = space_end = place + length;
+                if (const std::size_t length = whitespace_length_at(text, place); length != 0)
+                    take_whitespace(place, length);
             }
         }
         // On from the first character that starts after the blocks and after the last space.
@@ -341,21 +350,15 @@ std::string collapse_whitespace(std::string_view text, std::size_t begin, std::s
     }
 #endif
     while (pos < end) {
-        const auto lead = static_cast<unsigned char>(text[pos]);
-        std::size_t len = 1;
-        if (lead < 0x80) {
-            if (!is_whitespace(lead)) {
-                ++pos;
-                continue;
-            }
-        } else if (len = multibyte_whitespace_length(text, pos, lead); len == 0) {
-            pos += valid ? length_from_lead(lead) : std::max<std::size_t>(valid_sequence_length(text, pos), 1);
+        if (const std::size_t length = whitespace_length_at(text, pos); length != 0) {
+            take_whitespace(pos, length);
+            pos += length;
             continue;
         }
-        out.append(text.data() + copied_to, pos - copied_to);
-        if (space_end != pos) out += ' ';
-        pos += len;
-        copied_to = space_end = pos;
+        const auto lead = static_cast<unsigned char>(text[pos]);
+        pos += lead < 0x80 ? 1
+               : valid     ? length_from_lead(lead)
+                           : std::max<std::size_t>(valid_sequence_length(text, pos), 1);
     }
     // The last character is copied whole even where it runs past `end` (a keyword that ends
     // inside a character, in text that is not UTF-8).

@@ -34,6 +34,9 @@ std::string drop_invalid_utf8(std::string_view text);
 // Returns `text` with every ill-formed byte sequence replaced by U+FFFD.
 std::string replace_invalid_utf8(std::string_view text);
 
+// `text` itself when it is valid UTF-8; otherwise its replace_invalid_utf8 form, kept in `storage`.
+std::string_view as_valid_utf8(std::string_view text, std::string& storage);
+
 // Returns `text` without whitespace at both ends; the inside is untouched.
 std::string_view trim_whitespace(std::string_view text);
 

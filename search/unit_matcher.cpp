@@ -9,17 +9,6 @@
 
 namespace quorvane {
 
-namespace {
-
-// `text`, or its copy in `replaced` with ill-formed sequences as U+FFFD when it is not UTF-8.
-std::string_view valid_form(std::string_view text, std::string& replaced) {
-    if (is_valid_utf8(text)) return text;
-    replaced = replace_invalid_utf8(text);
-    return replaced;
-}
-
-}  // namespace
-
 UnitMatcher::UnitMatcher(const std::vector<std::string>& keywords)
     : keywords_(keywords), results_(keywords.size()), counts_(keywords.size()), previews_(keywords.size()) {
     finders_.reserve(keywords_.size());
@@ -31,8 +20,8 @@ void UnitMatcher::add_unit(std::string_view location, std::string_view text) {
     std::string replaced;
     // Locations are labels the readers make; one that would not fit a 32-bit length is cut,
     // as ExtractedText cuts it.
-    location_.assign(valid_form(location.substr(0, std::min<std::size_t>(location.size(), UINT32_MAX)), replaced));
-    text = valid_form(text, replaced);
+    location_.assign(as_valid_utf8(location.substr(0, std::min<std::size_t>(location.size(), UINT32_MAX)), replaced));
+    text = as_valid_utf8(text, replaced);
     for (std::size_t k = 0; k < finders_.size(); ++k) {
         counts_[k] = count_occurrences(text, finders_[k]);
         if (counts_[k] > 0) previews_[k] = make_preview(text, keywords_[k]);
@@ -43,7 +32,7 @@ void UnitMatcher::add_unit(std::string_view location, std::string_view text) {
 void UnitMatcher::add_count_only(std::string_view text) {
     if (!open_ || text.empty()) return;
     std::string replaced;
-    text = valid_form(text, replaced);
+    text = as_valid_utf8(text, replaced);
     for (std::size_t k = 0; k < finders_.size(); ++k) counts_[k] += count_occurrences(text, finders_[k]);
 }
 

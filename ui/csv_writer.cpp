@@ -11,18 +11,6 @@ namespace quorvane {
 
 namespace {
 
-void append_field(std::string& out, std::string_view field) {
-    out += '"';
-    // Copies the field in runs between quotes, each quote doubled.
-    for (std::size_t quote = field.find('"'); quote != std::string_view::npos; quote = field.find('"')) {
-        out.append(field.data(), quote + 1);
-        out += '"';
-        field.remove_prefix(quote + 1);
-    }
-    out.append(field);
-    out += '"';
-}
-
 // Writes `field` quoted at `to`, each quote doubled, and returns the end; at most twice the
 // field's size plus two bytes.
 char* put_field(char* to, std::string_view field) {
@@ -45,6 +33,13 @@ char* put_number(char* to, std::int64_t number) {
     to = std::to_chars(to, to + 20, number).ptr;
     *to++ = '"';
     return to;
+}
+
+// Appends `field` quoted, each quote doubled.
+void append_field(std::string& out, std::string_view field) {
+    const std::size_t start = out.size();
+    out.resize(start + 2 * field.size() + 2);
+    out.resize(static_cast<std::size_t>(put_field(out.data() + start, field) - out.data()));
 }
 
 }  // namespace
