@@ -2,6 +2,8 @@
 #include "search/extracted_text.hpp"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -79,13 +81,22 @@ namespace {
 
 // Counts line ends in [from, to): CR LF, lone CR and lone LF each end one line. `text` is the
 // whole buffer so that a CR at the end of the range can look at the byte after it.
-std::int64_t count_line_ends(std::string_view text, std::size_t from, std::size_t to) {
+std::int64_t line_ends_between(std::string_view text, std::size_t from, std::size_t to) {
     const std::string_view range = text.substr(from, to - from);
     // A CR ends a line of its own unless an LF follows it; CR LF is counted at its LF.
-    auto ends = static_cast<std::int64_t>(count_byte(range, '\n') + count_byte_not_followed_by(range, '\r', '\n'));
+    auto ends = static_cast<std::int64_t>(count_line_ends(range));
     // A CR that ends the range is followed by the byte after it.
     if (!range.empty() && range.back() == '\r' && to < text.size() && text[to] == '\n') --ends;
     return ends;
+}
+
+// "行{n}", made in place (it fits the string's own room, so it takes no memory of its own).
+std::string line_label(std::int64_t line_number) {
+    constexpr std::string_view LINE = "行";
+    std::array<char, LINE.size() + 20> label{};
+    LINE.copy(label.data(), LINE.size());
+    const auto [end, error] = std::to_chars(label.data() + LINE.size(), label.data() + label.size(), line_number);
+    return {label.data(), end};
 }
 
 // The offset of the first CR or LF at or after `pos`, or the size of `text` when there is none.
@@ -130,7 +141,7 @@ LineEndsCounted match_text_lines(std::string_view text, const SubstringFinder& f
         const std::size_t hit = finder.find(text, pos);
         if (hit == std::string_view::npos) break;
 
-        line_number += count_line_ends(text, counted_up_to, hit);
+        line_number += line_ends_between(text, counted_up_to, hit);
         // The line holding the hit starts after the last line end before it.
         const std::size_t line_start = line_start_before(text, hit);
         const std::size_t line_end = line_end_at_or_after(text, hit);
@@ -148,8 +159,8 @@ LineEndsCounted match_text_lines(std::string_view text, const SubstringFinder& f
         std::size_t window_end = line_end - hit > keyword.size() + reach ? hit + keyword.size() + reach : line_end;
         if (window_end == line_end && has_line_end) ++window_end;
         const std::string_view window = text.substr(window_begin, window_end - window_begin);
-        result.records.push_back(MatchRecord{"行" + std::to_string(line_number), count,
-                                             make_preview_at(window, hit - window_begin, keyword.size())});
+        result.records.push_back(
+            MatchRecord{line_label(line_number), count, make_preview_at(window, hit - window_begin, keyword.size())});
         result.total += count;
 
         counted_up_to = line_end;
@@ -160,7 +171,7 @@ LineEndsCounted match_text_lines(std::string_view text, const SubstringFinder& f
 }
 
 std::int64_t count_text_line_ends(std::string_view text, std::size_t from) {
-    return count_line_ends(text, from, text.size());
+    return line_ends_between(text, from, text.size());
 }
 
 }  // namespace quorvane

@@ -63,23 +63,21 @@ __attribute__((target("avx2"))) const char* find_avx2(const char*& p, const char
     return nullptr;
 }
 
-// The places from `p` on where `byte` stands and, when `LONE` is set, `next` does not follow
-// it, 32 at a time while the loads stay inside [p, end); the rest is left to the caller.
-template <bool LONE>
-__attribute__((target("avx2"))) std::size_t count_places_avx2(const char*& p, const char* end, char byte, char next) {
+// The line ends from `p` on (each LF, and each CR that no LF follows), 32 bytes at a time while
+// the loads stay inside [p, end); the rest is left to the caller.
+__attribute__((target("avx2"))) std::size_t count_line_ends_avx2(const char*& p, const char* end) {
     std::size_t count = 0;
-    const __m256i wanted = _mm256_set1_epi8(byte);
-    const __m256i unwanted_after = _mm256_set1_epi8(next);
-    constexpr std::ptrdiff_t reach = LONE ? 33 : 32;
-    while (end - p >= reach) {
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i cr = _mm256_set1_epi8('\r');
+    while (end - p >= 33) {
+        // Each lane counts its line ends (a compare gives -1, subtracted) for at most 255
+        // blocks, then the lanes are summed.
         __m256i tally = _mm256_setzero_si256();
-        for (int blocks = 0; blocks < 255 && end - p >= reach; ++blocks, p += 32) {
-            __m256i place = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), wanted);
-            if constexpr (LONE) {
-                const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-                place = _mm256_andnot_si256(_mm256_cmpeq_epi8(after, unwanted_after), place);
-            }
-            tally = _mm256_sub_epi8(tally, place);
+        for (int blocks = 0; blocks < 255 && end - p >= 33; ++blocks, p += 32) {
+            const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i after = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+            const __m256i lone_cr = _mm256_andnot_si256(_mm256_cmpeq_epi8(after, lf), _mm256_cmpeq_epi8(here, cr));
+            tally = _mm256_sub_epi8(tally, _mm256_or_si256(_mm256_cmpeq_epi8(here, lf), lone_cr));
         }
         const __m256i sums = _mm256_sad_epu8(tally, _mm256_setzero_si256());
         count += static_cast<std::size_t>(_mm256_extract_epi64(sums, 0)) +
@@ -87,6 +85,37 @@ __attribute__((target("avx2"))) std::size_t count_places_avx2(const char*& p, co
                  static_cast<std::size_t>(_mm256_extract_epi64(sums, 2)) +
                  static_cast<std::size_t>(_mm256_extract_epi64(sums, 3));
     }
+    return count;
+}
+
+#define QUORVANE_AVX512 __attribute__((target("avx512f,avx512bw,popcnt")))
+
+// The line ends of 64 bytes from `p`, of which the `in` ones are inside the text; the byte
+// after the last one inside reads as 0, so a CR there is lone. Masked-out bytes are not read.
+QUORVANE_AVX512 inline unsigned line_ends_of_block(const char* p, __mmask64 in) {
+    const __m512i lf = _mm512_set1_epi8('\n');
+    const __m512i cr = _mm512_set1_epi8('\r');
+    const __m512i here = _mm512_maskz_loadu_epi8(in, p);
+    const __m512i after = _mm512_maskz_loadu_epi8(in >> 1, p + 1);
+    const __mmask64 ends =
+        _mm512_cmpeq_epi8_mask(here, lf) | (_mm512_cmpeq_epi8_mask(here, cr) & ~_mm512_cmpeq_epi8_mask(after, lf));
+    return static_cast<unsigned>(__builtin_popcountll(ends & in));
+}
+
+// All the line ends of [p, end), 64 bytes at a time, the last block read under a mask.
+QUORVANE_AVX512 std::size_t count_line_ends_avx512(const char* p, const char* end) {
+    std::size_t count = 0;
+    const __m512i lf = _mm512_set1_epi8('\n');
+    const __m512i cr = _mm512_set1_epi8('\r');
+    for (; end - p > 64; p += 64) {
+        const __m512i here = _mm512_loadu_si512(p);
+        const __m512i after = _mm512_loadu_si512(p + 1);
+        const __mmask64 ends =
+            _mm512_cmpeq_epi8_mask(here, lf) | (_mm512_cmpeq_epi8_mask(here, cr) & ~_mm512_cmpeq_epi8_mask(after, lf));
+        count += static_cast<std::size_t>(__builtin_popcountll(ends));
+    }
+    const auto left = static_cast<unsigned>(end - p);  // 0 to 64
+    if (left > 0) count += line_ends_of_block(p, left == 64 ? ~__mmask64{0} : (__mmask64{1} << left) - 1);
     return count;
 }
 #endif
@@ -112,7 +141,23 @@ SubstringFinder::SubstringFinder(std::string_view needle) : needle_(needle) {
 
 std::size_t SubstringFinder::find_scalar(const char* begin, const char* end, const char* from) const {
     const auto remaining = static_cast<std::size_t>(end - from);
-    const void* hit = memmem(from, remaining, needle_.data(), needle_.size());
+    const std::size_t n = needle_.size();
+    if (remaining < n) return std::string_view::npos;
+    // The few starts the vector loops leave near the end (and the rest of a short line) are
+    // cheaper to try one by one after the rarer byte than to hand to memmem, which prepares
+    // its tables first.
+    if (remaining <= 64) {
+        const char* const last = end - n;  // the last start with room for the needle
+        for (const char* p = from; p <= last; ++p) {
+            p = static_cast<const char*>(
+                std::memchr(p + rare1_, needle_[rare1_], static_cast<std::size_t>(last - p) + 1));
+            if (p == nullptr) break;
+            p -= rare1_;
+            if (std::memcmp(p, needle_.data(), n) == 0) return static_cast<std::size_t>(p - begin);
+        }
+        return std::string_view::npos;
+    }
+    const void* hit = memmem(from, remaining, needle_.data(), n);
     return hit == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(hit) - begin);
 }
 
@@ -131,6 +176,7 @@ std::vector<VectorWidth> available_vector_widths() {
 #ifdef QUORVANE_AVX2_DISPATCH
     widths.push_back(VectorWidth::sse2);
     if (cpu_has_avx2()) widths.push_back(VectorWidth::avx2);
+    if (cpu_has_avx2() && cpu_has_avx512bw()) widths.push_back(VectorWidth::avx512);
 #endif
     return widths;
 }
@@ -153,7 +199,8 @@ std::size_t SubstringFinder::find_with(VectorWidth width, std::string_view hayst
     if (width == VectorWidth::scalar) return find_scalar(begin, end, p);
 #ifdef QUORVANE_AVX2_DISPATCH
     // The wider loop first; the narrower one takes the starts it leaves near the end.
-    if (width == VectorWidth::avx2) {
+    // Wider than 32 bytes gains nothing on the filter: it waits for memory.
+    if (width == VectorWidth::avx2 || width == VectorWidth::avx512) {
         if (const char* hit = find_avx2(p, end, needle_, rare1_, rare2_)) return static_cast<std::size_t>(hit - begin);
     }
     const __m128i first = _mm_set1_epi8(needle_[rare1_]);
@@ -177,31 +224,23 @@ std::size_t SubstringFinder::find_with(VectorWidth width, std::string_view hayst
     return find_scalar(begin, end, p);
 }
 
-namespace {
-
-// count_byte (`LONE` clear) or count_byte_not_followed_by (`LONE` set) with the given width.
-template <bool LONE>
-std::size_t count_places_with(VectorWidth width, std::string_view text, char byte, char next) {
+std::size_t count_line_ends_with(VectorWidth width, std::string_view text) {
     std::size_t count = 0;
     const char* p = text.data();
     const char* const end = p + text.size();
 #ifdef QUORVANE_AVX2_DISPATCH
-    if (width == VectorWidth::avx2) count += count_places_avx2<LONE>(p, end, byte, next);
+    if (width == VectorWidth::avx512) return count_line_ends_avx512(p, end);
+    if (width == VectorWidth::avx2) count += count_line_ends_avx2(p, end);
     if (width != VectorWidth::scalar) {
-        // Each lane of `tally` counts its places (a compare gives -1, subtracted) for at most
-        // 255 blocks, then the lanes are summed.
-        const __m128i wanted = _mm_set1_epi8(byte);
-        const __m128i unwanted_after = _mm_set1_epi8(next);
-        constexpr std::ptrdiff_t reach = LONE ? 17 : 16;
-        while (end - p >= reach) {
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i cr = _mm_set1_epi8('\r');
+        while (end - p >= 17) {
             __m128i tally = _mm_setzero_si128();
-            for (int blocks = 0; blocks < 255 && end - p >= reach; ++blocks, p += 16) {
-                __m128i place = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), wanted);
-                if constexpr (LONE) {
-                    const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-                    place = _mm_andnot_si128(_mm_cmpeq_epi8(after, unwanted_after), place);
-                }
-                tally = _mm_sub_epi8(tally, place);
+            for (int blocks = 0; blocks < 255 && end - p >= 17; ++blocks, p += 16) {
+                const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+                const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+                const __m128i lone_cr = _mm_andnot_si128(_mm_cmpeq_epi8(after, lf), _mm_cmpeq_epi8(here, cr));
+                tally = _mm_sub_epi8(tally, _mm_or_si128(_mm_cmpeq_epi8(here, lf), lone_cr));
             }
             const __m128i sums = _mm_sad_epu8(tally, _mm_setzero_si128());
             count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
@@ -209,26 +248,10 @@ std::size_t count_places_with(VectorWidth width, std::string_view text, char byt
         }
     }
 #endif
-    for (; p < end; ++p) count += *p == byte && (!LONE || p + 1 == end || p[1] != next) ? 1 : 0;
+    for (; p < end; ++p) count += *p == '\n' || (*p == '\r' && (p + 1 == end || p[1] != '\n')) ? 1 : 0;
     return count;
 }
 
-}  // namespace
-
-std::size_t count_byte(std::string_view text, char byte) {
-    return count_places_with<false>(widest_vectors(), text, byte, 0);
-}
-
-std::size_t count_byte_with(VectorWidth width, std::string_view text, char byte) {
-    return count_places_with<false>(width, text, byte, 0);
-}
-
-std::size_t count_byte_not_followed_by(std::string_view text, char byte, char next) {
-    return count_places_with<true>(widest_vectors(), text, byte, next);
-}
-
-std::size_t count_byte_not_followed_by_with(VectorWidth width, std::string_view text, char byte, char next) {
-    return count_places_with<true>(width, text, byte, next);
-}
+std::size_t count_line_ends(std::string_view text) { return count_line_ends_with(widest_vectors(), text); }
 
 }  // namespace quorvane

@@ -9,7 +9,7 @@
 namespace quorvane {
 
 // The vector instructions a search can use, narrowest first.
-enum class VectorWidth { scalar, sse2, avx2 };
+enum class VectorWidth { scalar, sse2, avx2, avx512 };
 
 // The widths this processor can run, the scalar one first; the searches below use the widest.
 std::vector<VectorWidth> available_vector_widths();
@@ -40,17 +40,11 @@ private:
     std::size_t rare2_ = 0;
 };
 
-// Counts the bytes equal to `byte` in `text`.
-std::size_t count_byte(std::string_view text, char byte);
+// Counts the line ends in `text` in one pass: each LF, and each CR that no LF follows (so CR LF
+// counts once, at its LF; a CR that ends the text counts).
+std::size_t count_line_ends(std::string_view text);
 
-// count_byte with the given width, which must be one of available_vector_widths().
-std::size_t count_byte_with(VectorWidth width, std::string_view text, char byte);
-
-// Counts the bytes equal to `byte` in `text` that `next` does not follow (the text's last byte
-// counts when it is `byte`): the lone CRs of a text, for one.
-std::size_t count_byte_not_followed_by(std::string_view text, char byte, char next);
-
-// count_byte_not_followed_by with the given width, one of available_vector_widths().
-std::size_t count_byte_not_followed_by_with(VectorWidth width, std::string_view text, char byte, char next);
+// count_line_ends with the given width, which must be one of available_vector_widths().
+std::size_t count_line_ends_with(VectorWidth width, std::string_view text);
 
 }  // namespace quorvane

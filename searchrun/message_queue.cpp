@@ -1,56 +1,74 @@
 // The worker-to-consumer message queue.
 #include "searchrun/message_queue.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace quorvane {
 
 void MessageQueue::push(WorkerMessage message) {
+    if (auto* row_message = std::get_if<RowMessage>(&message)) {
+        ResultRow& row = row_message->row;
+        FileRows one{row.no, std::move(row.filename), std::move(row.path), row.count_file, {}};
+        one.records.push_back(MatchRecord{std::move(row.location), row.count_unit, std::move(row.preview)});
+        push_file(std::move(one));
+        return;
+    }
     bool wake = false;
     {
         const std::lock_guard lock(mutex_);
-        // A consumer waiting for "done" alone is not woken for each row and progress message.
+        // A consumer waiting for "done" alone is not woken for each progress message.
         wake = waiters_for_any_ > 0 || std::holds_alternative<DoneMessage>(message);
         if (std::holds_alternative<DoneMessage>(message)) done_waiting_ = true;
-        if (auto* row = std::get_if<RowMessage>(&message)) {
-            if (add_row_locked(std::move(row->row))) wake = true;
-        } else {
-            waiting_.others.push_back(PlacedMessage{waiting_rows_, std::move(message)});
-        }
+        waiting_.others.push_back(PlacedMessage{waiting_rows_, std::move(message)});
     }
     if (wake) arrived_.notify_all();
 }
 
-void MessageQueue::push_rows(std::vector<ResultRow>&& rows) {
-    if (rows.empty()) return;
+void MessageQueue::push_file(FileRows&& rows) {
+    if (rows.records.empty()) return;
     bool wake = false;
     {
         const std::lock_guard lock(mutex_);
-        wake = waiters_for_any_ > 0;
-        for (ResultRow& row : rows)
-            if (add_row_locked(std::move(row))) wake = true;
+        wake = add_file_locked(std::move(rows));
     }
     if (wake) arrived_.notify_all();
 }
 
-bool MessageQueue::add_row_locked(ResultRow&& row) {
-    std::vector<std::vector<ResultRow>>& blocks = waiting_.row_blocks;
-    // A block grows by doubling up to its size, so the producer never holds the lock to move
-    // more than half a block.
-    if (blocks.empty() || blocks.back().size() == ROW_BLOCK_SIZE) blocks.emplace_back();
-    blocks.back().push_back(std::move(row));
-    ++waiting_rows_;
-    if (blocks.back().size() != ROW_BLOCK_SIZE) return false;
-    full_block_waiting_ = true;
-    return true;
+bool MessageQueue::add_file_locked(FileRows&& rows) {
+    // A consumer that waits for a block's worth of rows is woken once, when they are complete.
+    const bool block_was_waiting = waiting_rows_ >= ROW_BLOCK_SIZE;
+    waiting_rows_ += rows.records.size();
+    waiting_.files.push_back(std::move(rows));
+    return waiters_for_any_ > 0 || (!block_was_waiting && waiting_rows_ >= ROW_BLOCK_SIZE);
 }
 
-TakenMessages MessageQueue::take_locked() {
-    TakenMessages taken = std::exchange(waiting_, TakenMessages{});
+MessageQueue::Waiting MessageQueue::take_locked() {
+    Waiting taken = std::exchange(waiting_, Waiting{});
     waiting_rows_ = 0;
     done_waiting_ = false;
-    full_block_waiting_ = false;
     return taken;
+}
+
+TakenMessages MessageQueue::make_rows(Waiting&& taken) {
+    TakenMessages made;
+    made.others = std::move(taken.others);
+    std::size_t rows_left = 0;
+    for (const FileRows& file : taken.files) rows_left += file.records.size();
+    std::vector<ResultRow>* block = nullptr;
+    for (FileRows& file : taken.files) {
+        std::int64_t no = file.first_no;
+        for (MatchRecord& record : file.records) {
+            if (block == nullptr || block->size() == ROW_BLOCK_SIZE) {
+                block = &made.row_blocks.emplace_back();
+                block->reserve(std::min(rows_left, ROW_BLOCK_SIZE));
+            }
+            block->push_back(ResultRow{no++, file.filename, std::move(record.location), record.count, file.count_file,
+                                       std::move(record.preview), file.path});
+            --rows_left;
+        }
+    }
+    return made;
 }
 
 namespace {
@@ -70,9 +88,9 @@ std::vector<WorkerMessage> in_arrival_order(TakenMessages taken) {
 
 std::vector<WorkerMessage> MessageQueue::take_all() {
     std::unique_lock lock(mutex_);
-    TakenMessages taken = take_locked();
+    Waiting taken = take_locked();
     lock.unlock();
-    return in_arrival_order(std::move(taken));
+    return in_arrival_order(make_rows(std::move(taken)));
 }
 
 std::vector<WorkerMessage> MessageQueue::wait_take_all(std::chrono::milliseconds timeout) {
@@ -80,20 +98,24 @@ std::vector<WorkerMessage> MessageQueue::wait_take_all(std::chrono::milliseconds
     ++waiters_for_any_;
     arrived_.wait_for(lock, timeout, [this] { return waiting_rows_ != 0 || !waiting_.others.empty(); });
     --waiters_for_any_;
-    TakenMessages taken = take_locked();
+    Waiting taken = take_locked();
     lock.unlock();
-    return in_arrival_order(std::move(taken));
+    return in_arrival_order(make_rows(std::move(taken)));
 }
 
 TakenMessages MessageQueue::wait_batch_take_grouped(std::chrono::milliseconds period) {
     std::unique_lock lock(mutex_);
-    arrived_.wait_for(lock, period, [this] { return done_waiting_ || full_block_waiting_; });
-    return take_locked();
+    arrived_.wait_for(lock, period, [this] { return done_waiting_ || waiting_rows_ >= ROW_BLOCK_SIZE; });
+    Waiting taken = take_locked();
+    lock.unlock();
+    return make_rows(std::move(taken));
 }
 
 TakenMessages MessageQueue::take_all_grouped() {
-    const std::lock_guard lock(mutex_);
-    return take_locked();
+    std::unique_lock lock(mutex_);
+    Waiting taken = take_locked();
+    lock.unlock();
+    return make_rows(std::move(taken));
 }
 
 bool MessageQueue::empty() const {

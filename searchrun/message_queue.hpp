@@ -7,9 +7,20 @@
 #include <mutex>
 #include <vector>
 
+#include "search/match_types.hpp"
 #include "searchrun/result_row.hpp"
 
 namespace quorvane {
+
+// The rows of one file as the worker hands them over: one row per record, numbered from
+// `first_no` on, each with the file's name, path and total.
+struct FileRows {
+    std::int64_t first_no = 0;
+    std::string filename;
+    std::string path;
+    std::int64_t count_file = 0;
+    std::vector<MatchRecord> records;
+};
 
 // A message other than a row, with its place among the rows: `rows_before` rows of the same
 // take arrived before it.
@@ -47,18 +58,20 @@ void for_each_in_arrival_order(TakenMessages& taken, OnRow&& on_row, OnOther&& o
     rows_until(static_cast<std::size_t>(-1));
 }
 
-// Thread-safe and unbounded: the producer never waits for the consumer. Rows are kept in blocks
-// of at most ROW_BLOCK_SIZE rows that a consumer can take over without moving a row: a poll of
-// many thousand rows then costs the consumer no copy and no fresh memory.
+// Thread-safe and unbounded: the producer never waits for the consumer. A file's rows wait as
+// the worker handed them over, and the consumer makes the rows out of them after taking them, in
+// blocks of at most ROW_BLOCK_SIZE rows that it can keep without moving a row: the worker, which
+// bounds the speed of a run, spends nothing per row on the hand-over, and the consumer, which
+// mostly waits, does that work on its own thread and without holding the lock.
 class MessageQueue {
 public:
     static constexpr std::size_t ROW_BLOCK_SIZE = 1024;
 
     void push(WorkerMessage message);
 
-    // Pushes the rows in their order as push would one by one, taking the lock once; `rows`
-    // are moved from.
-    void push_rows(std::vector<ResultRow>&& rows);
+    // Pushes the rows of one file, as push would one by one, taking the lock once; `rows` is
+    // moved from. Nothing is pushed for a file without records.
+    void push_file(FileRows&& rows);
 
     // Takes every waiting message, in arrival order, without waiting.
     std::vector<WorkerMessage> take_all();
@@ -66,11 +79,10 @@ public:
     // Waits up to `timeout` for a message, then takes every waiting one (possibly none).
     std::vector<WorkerMessage> wait_take_all(std::chrono::milliseconds timeout);
 
-    // Waits until "done" or a full block of rows is waiting, or `period` has passed, then takes
-    // every waiting message with the rows in their blocks. A consumer that writes rows out and
-    // shows progress now and then wakes once a period or a block instead of once a message,
-    // learns of the end at once, and frees each block soon, so that the producer's next blocks
-    // reuse its memory.
+    // Waits until "done" or a block's worth of rows is waiting, or `period` has passed, then
+    // takes every waiting message with the rows in their blocks. A consumer that writes rows out
+    // and shows progress now and then wakes once a period or a block instead of once a message,
+    // learns of the end at once, and frees each block soon.
     TakenMessages wait_batch_take_grouped(std::chrono::milliseconds period);
 
     // Takes every waiting message without waiting, as take_all does, with the rows in their blocks.
@@ -79,19 +91,27 @@ public:
     bool empty() const;
 
 private:
-    // Adds one row to the waiting blocks; true when that filled a block. The caller holds the lock.
-    bool add_row_locked(ResultRow&& row);
+    // What waits, as it was pushed.
+    struct Waiting {
+        std::vector<FileRows> files;
+        std::vector<PlacedMessage> others;  // rows_before counts the rows of `files`
+    };
+
+    // Adds one file's rows; true when a consumer is to be woken. The caller holds the lock.
+    bool add_file_locked(FileRows&& rows);
 
     // Takes everything; the caller holds the lock.
-    TakenMessages take_locked();
+    Waiting take_locked();
+
+    // The taken messages with their rows made, in blocks; called without the lock.
+    static TakenMessages make_rows(Waiting&& taken);
 
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
-    TakenMessages waiting_;            // guarded by mutex_
-    std::size_t waiting_rows_ = 0;     // rows in waiting_.row_blocks; guarded by mutex_
-    bool done_waiting_ = false;        // a "done" is among waiting_.others; guarded by mutex_
-    bool full_block_waiting_ = false;  // a block of waiting_.row_blocks is full; guarded by mutex_
-    int waiters_for_any_ = 0;          // consumers in wait_take_all; guarded by mutex_
+    Waiting waiting_;               // guarded by mutex_
+    std::size_t waiting_rows_ = 0;  // records in waiting_.files; guarded by mutex_
+    bool done_waiting_ = false;     // a "done" is among waiting_.others; guarded by mutex_
+    int waiters_for_any_ = 0;       // consumers in wait_take_all; guarded by mutex_
 };
 
 }  // namespace quorvane

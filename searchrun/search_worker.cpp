@@ -50,16 +50,11 @@ void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, Me
         FileMatches matches = ahead ? ahead->take(static_cast<std::size_t>(idx - 1)) : search_file(path, context);
         if (matches.total > 0) {
             ++matched_files;
-            const std::string filename = last_component(path);
-            // The records are not needed after this: their texts move into the rows, which
-            // leave together.
-            std::vector<ResultRow> rows;
-            rows.reserve(matches.records.size());
-            for (MatchRecord& record : matches.records) {
-                rows.push_back(ResultRow{next_row++, filename, std::move(record.location), record.count, matches.total,
-                                         std::move(record.preview), path});
-            }
-            queue.push_rows(std::move(rows));
+            // The records are not needed after this: they move into the queue, and the consumer
+            // makes the rows.
+            const auto rows = static_cast<std::int64_t>(matches.records.size());
+            queue.push_file(FileRows{next_row, last_component(path), path, matches.total, std::move(matches.records)});
+            next_row += rows;
         }
         queue.push(StatusMessage{progress_text(idx, total_files)});
     }

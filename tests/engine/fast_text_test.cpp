@@ -122,9 +122,9 @@ TEST(SubstringFinder, NeedlesLongerThanABlockAndAtTheVeryEnd) {
     EXPECT_EQ(SubstringFinder("abc").find("abc", 4), std::string_view::npos);
 }
 
-TEST(CountByte, CountsAcrossBlocksAndLongRuns) {
-    for (const std::size_t size :
-         {0u, 1u, 15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 127u, 128u, 129u, 4095u, 8160u, 8161u, 4096u * 5 + 3}) {
+TEST(CountLineEnds, CountsAcrossBlocksAndLongRuns) {
+    for (const std::size_t size : {0u,  1u,   15u,  16u,  17u,   31u,   32u,   33u,    63u,    64u,
+                                   65u, 127u, 128u, 129u, 4095u, 8160u, 8161u, 16320u, 16321u, 4096u * 5 + 3}) {
         std::string text(size, 'x');
         std::size_t expected = 0;
         for (std::size_t i = 0; i < size; i += 3) {
@@ -132,29 +132,39 @@ TEST(CountByte, CountsAcrossBlocksAndLongRuns) {
             ++expected;
         }
         for (const VectorWidth width : available_vector_widths())
-            EXPECT_EQ(count_byte_with(width, text, '\n'), expected) << size << " width " << static_cast<int>(width);
+            EXPECT_EQ(count_line_ends_with(width, text), expected) << size << " width " << static_cast<int>(width);
     }
-    for (const VectorWidth width : available_vector_widths())  // more than 255 blocks of matches
-        EXPECT_EQ(count_byte_with(width, std::string(10000, '\n'), '\n'), 10000u);
+    for (const VectorWidth width : available_vector_widths()) {  // more than 255 blocks of line ends
+        EXPECT_EQ(count_line_ends_with(width, std::string(10000, '\n')), 10000u);
+        EXPECT_EQ(count_line_ends_with(width, std::string(10001, '\r')), 10001u);
+    }
 }
 
-TEST(CountByte, LoneBytesAgreeWithAByteByByteCountAtEveryWidth) {
-    // Line ends of every form at every offset of a block: a CR counts unless an LF follows it.
+TEST(CountLineEnds, AgreesWithAByteByByteCountAtEveryWidth) {
+    // Line ends of every form at every offset of a block: an LF counts, and a CR unless an LF
+    // follows it. Texts end anywhere, so the last block of every width is cut everywhere.
     std::mt19937 random(11);
     const char alphabet[] = {'\r', '\n', 'x', '\r'};
-    for (int round = 0; round < 400; ++round) {
-        std::string text(random() % 200, 'x');
+    for (int round = 0; round < 600; ++round) {
+        std::string text(random() % 300, 'x');
         for (char& c : text) c = alphabet[random() % 4];
         std::size_t expected = 0;
         for (std::size_t i = 0; i < text.size(); ++i)
-            expected += text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n') ? 1 : 0;
-        for (const VectorWidth width : available_vector_widths())
-            ASSERT_EQ(count_byte_not_followed_by_with(width, text, '\r', '\n'), expected)
+            expected += text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) ? 1 : 0;
+        for (const VectorWidth width : available_vector_widths()) {
+            ASSERT_EQ(count_line_ends_with(width, text), expected)
                 << ::testing::PrintToString(text) << " width " << static_cast<int>(width);
+            // A view that stops before an LF does not see it: its last CR is lone.
+            if (!text.empty()) {
+                const std::string_view cut = std::string_view(text).substr(0, text.size() - 1);
+                std::size_t cut_expected = 0;
+                for (std::size_t i = 0; i < cut.size(); ++i)
+                    cut_expected +=
+                        cut[i] == '\n' || (cut[i] == '\r' && (i + 1 == cut.size() || cut[i + 1] != '\n')) ? 1 : 0;
+                ASSERT_EQ(count_line_ends_with(width, cut), cut_expected) << " width " << static_cast<int>(width);
+            }
+        }
     }
-    // More than 255 blocks of places.
-    for (const VectorWidth width : available_vector_widths())
-        EXPECT_EQ(count_byte_not_followed_by_with(width, std::string(10001, '\r'), '\r', '\n'), 10001u);
 }
 
 TEST(PlainTextLines, LineNumbersAgreeWithALineByLineCount) {

@@ -89,19 +89,26 @@ TEST_P(QueueTraffic, GroupedTakeKeepsTheRowsInBlocksAndPlacesTheOthersAmongThem)
     EXPECT_TRUE(again.others.empty());
 }
 
-TEST_P(QueueTraffic, RowsPushedTogetherArriveAsIfPushedOneByOne) {
-    // Each run of rows between other messages goes in one push_rows, as the worker sends a file's rows.
-    std::vector<ResultRow> run;
+TEST_P(QueueTraffic, AFilesRowsPushedTogetherArriveAsIfPushedOneByOne) {
+    // Each run of rows of one file between other messages goes in one push_file, as the worker
+    // sends a file's rows.
+    FileRows file;
+    const auto push_file = [&] {
+        queue.push_file(std::move(file));
+        file = FileRows{};
+    };
     for (const WorkerMessage& message : sent) {
-        if (const auto* row = std::get_if<RowMessage>(&message)) {
-            run.push_back(row->row);
+        if (const auto* row_message = std::get_if<RowMessage>(&message)) {
+            const ResultRow& row = row_message->row;
+            if (!file.records.empty() && file.filename != row.filename) push_file();
+            if (file.records.empty()) file = FileRows{row.no, row.filename, row.path, row.count_file, {}};
+            file.records.push_back(MatchRecord{row.location, row.count_unit, row.preview});
             continue;
         }
-        queue.push_rows(std::move(run));
-        run.clear();
+        push_file();
         queue.push(message);
     }
-    queue.push_rows(std::move(run));
+    push_file();
     TakenMessages taken = queue.take_all_grouped();
     for (const std::vector<ResultRow>& block : taken.row_blocks) {
         EXPECT_FALSE(block.empty());
@@ -135,6 +142,36 @@ TEST(MessageQueue, PlacesCountFromTheLastTake) {
     EXPECT_EQ(taken.row_blocks[0][0].no, 4);
     ASSERT_EQ(taken.others.size(), 1u);
     EXPECT_EQ(taken.others[0].rows_before, 1u);
+}
+
+// One file with more rows than a block: a consumer waiting for a batch is woken by it, and
+// its rows come in full blocks, numbered on, each with the file's name, path and total.
+TEST(MessageQueue, AFileLargerThanABlockIsCutIntoNumberedBlocks) {
+    MessageQueue queue;
+    const std::size_t rows = 2 * BLOCK + BLOCK / 2;
+    std::thread producer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        FileRows file{41, "a.txt", "/d/a.txt", 0, {}};
+        for (std::size_t i = 0; i < rows; ++i) file.records.push_back(MatchRecord{"行" + std::to_string(i), 2, "p"});
+        file.count_file = static_cast<std::int64_t>(2 * rows);
+        queue.push_file(std::move(file));
+        queue.push_file(FileRows{9999, "empty.txt", "/d/empty.txt", 0, {}});  // no records: nothing
+    });
+    const TakenMessages taken = queue.wait_batch_take_grouped(std::chrono::hours(1));
+    producer.join();
+    ASSERT_EQ(taken.row_blocks.size(), 3u);
+    EXPECT_EQ(taken.row_blocks[0].size(), BLOCK);
+    EXPECT_EQ(taken.row_blocks[1].size(), BLOCK);
+    EXPECT_EQ(taken.row_blocks[2].size(), BLOCK / 2);
+    std::int64_t no = 41;
+    for (const std::vector<ResultRow>& block : taken.row_blocks) {
+        for (const ResultRow& row : block) {
+            EXPECT_EQ(row, (ResultRow{no, "a.txt", "行" + std::to_string(no - 41), 2,
+                                      static_cast<std::int64_t>(2 * rows), "p", "/d/a.txt"}));
+            ++no;
+        }
+    }
+    EXPECT_TRUE(queue.empty());
 }
 
 // The consumer takes while the producer pushes: nothing is lost, duplicated or reordered,
