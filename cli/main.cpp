@@ -171,7 +171,9 @@ int run(const Options& options, const sigset_t& interrupt_signals) {
         return EXIT_BAD_INPUT;
     }
 
-    SearchJob job{split_keywords(keyword_text), options.mode, collect_files(folders), options.threads};
+    // Each row is written out and none is kept, so the lines of plain text come compact.
+    SearchJob job{split_keywords(keyword_text), options.mode, collect_files(folders), options.threads,
+                  LineForm::compact};
     if (job.file_list.empty()) {
         print_line("対象ファイルが見つかりませんでした。");
         return EXIT_NO_ROWS;
@@ -218,7 +220,7 @@ int run(const Options& options, const sigset_t& interrupt_signals) {
             interrupted = true;
             cancel.store(true);
         }
-        TakenMessages taken = queue.wait_batch_take_grouped(std::chrono::milliseconds(100));
+        TakenFiles taken = queue.wait_batch_take_files(std::chrono::milliseconds(100));
         for_each_in_arrival_order(
             taken,
             [&](const ResultRow& row) {

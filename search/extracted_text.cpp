@@ -2,8 +2,6 @@
 #include "search/extracted_text.hpp"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -90,15 +88,6 @@ std::int64_t line_ends_between(std::string_view text, std::size_t from, std::siz
     return ends;
 }
 
-// "行{n}", made in place (it fits the string's own room, so it takes no memory of its own).
-std::string line_label(std::int64_t line_number) {
-    constexpr std::string_view LINE = "行";
-    std::array<char, LINE.size() + 20> label{};
-    LINE.copy(label.data(), LINE.size());
-    const auto [end, error] = std::to_chars(label.data() + LINE.size(), label.data() + label.size(), line_number);
-    return {label.data(), end};
-}
-
 // The offset of the first CR or LF at or after `pos`, or the size of `text` when there is none.
 std::size_t line_end_at_or_after(std::string_view text, std::size_t pos) {
     const char* const base = text.data();
@@ -128,7 +117,7 @@ FileMatches ExtractedText::match_lines(std::string_view keyword) const {
 }
 
 LineEndsCounted match_text_lines(std::string_view text, const SubstringFinder& finder, std::int64_t first_line,
-                                 FileMatches& result) {
+                                 FileMatches& result, LineForm form) {
     // A keyword never holds a line end, so no occurrence spans two lines and a scan of the
     // whole buffer counts exactly what a line-by-line scan counts.
     const std::string_view keyword = finder.needle();
@@ -159,8 +148,15 @@ LineEndsCounted match_text_lines(std::string_view text, const SubstringFinder& f
         std::size_t window_end = line_end - hit > keyword.size() + reach ? hit + keyword.size() + reach : line_end;
         if (window_end == line_end && has_line_end) ++window_end;
         const std::string_view window = text.substr(window_begin, window_end - window_begin);
-        result.records.push_back(
-            MatchRecord{line_label(line_number), count, make_preview_at(window, hit - window_begin, keyword.size())});
+        if (form == LineForm::compact) {
+            LineMatches& lines = result.lines;
+            make_preview_at(window, hit - window_begin, keyword.size(), lines.previews);
+            lines.lines.push_back(LineMatches::Line{line_number, count, lines.previews.size()});
+        } else {
+            std::string preview;
+            make_preview_at(window, hit - window_begin, keyword.size(), preview);
+            result.records.push_back(MatchRecord{line_label(line_number), count, std::move(preview)});
+        }
         result.total += count;
 
         counted_up_to = line_end;

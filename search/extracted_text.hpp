@@ -89,6 +89,10 @@ private:
     std::deque<Span> extras_;
 };
 
+// How a search of plain text gives its lines with hits: as records, or as compact lines
+// (FileMatches::lines), which a search run turns into rows without a record in between.
+enum class LineForm { records, compact };
+
 // The line ends counted in the first `up_to` bytes of a text (see count_text_line_ends).
 struct LineEndsCounted {
     std::size_t up_to = 0;
@@ -101,7 +105,7 @@ struct LineEndsCounted {
 // the line ends it counted on the way, so that a caller counting the text's lines need only
 // count the rest (with count_text_line_ends(text, up_to)).
 LineEndsCounted match_text_lines(std::string_view text, const SubstringFinder& finder, std::int64_t first_line,
-                                 FileMatches& result);
+                                 FileMatches& result, LineForm form = LineForm::records);
 
 // The line ends in `text` from `from` on: CR LF, a lone CR and a lone LF each count one; a CR at
 // the very end counts as a lone one. `from` must not split a CR LF.

@@ -65,7 +65,8 @@ TextPieceSearch::TextPieceSearch(const std::vector<std::string>& keywords, std::
     for (const std::string& keyword : keywords) finders_.emplace_back(keyword);
 }
 
-std::optional<std::vector<FileMatches>> TextPieceSearch::search(const std::string& path, ReadBuffer& buffer) const {
+std::optional<std::vector<FileMatches>> TextPieceSearch::search(const std::string& path, ReadBuffer& buffer,
+                                                                LineForm form) const {
     FileDescriptor fd;
     std::uint64_t size = 0;  // when opened
     try {
@@ -127,7 +128,8 @@ std::optional<std::vector<FileMatches>> TextPieceSearch::search(const std::strin
             // The line ends that a matcher counted on its way are not counted again.
             LineEndsCounted counted;
             for (std::size_t k = 0; k < finders_.size(); ++k) {
-                const LineEndsCounted by_matcher = match_text_lines(piece, finders_[k], lines_before + 1, results[k]);
+                const LineEndsCounted by_matcher =
+                    match_text_lines(piece, finders_[k], lines_before + 1, results[k], form);
                 if (by_matcher.up_to > counted.up_to) counted = by_matcher;
             }
             lines_before += counted.line_ends + count_text_line_ends(piece, counted.up_to);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "search/extracted_text.hpp"
 #include "search/file_access.hpp"
 #include "search/match_types.hpp"
 #include "search/substring_search.hpp"
@@ -29,7 +30,9 @@ public:
     // the file must be read whole instead (not UTF-8, a line too long, or unreadable: the
     // reader then decides what the file gives). `buffer` is scratch space that the caller
     // keeps from file to file. Throws std::bad_alloc when the records do not fit in memory.
-    std::optional<std::vector<FileMatches>> search(const std::string& path, ReadBuffer& buffer) const;
+    // The lines with hits come in the given form.
+    std::optional<std::vector<FileMatches>> search(const std::string& path, ReadBuffer& buffer,
+                                                   LineForm form = LineForm::records) const;
 
 private:
     std::vector<SubstringFinder> finders_;

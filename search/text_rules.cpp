@@ -307,9 +307,10 @@ std::size_t end_of_characters_after(std::string_view text, std::size_t from, int
 // copied in runs between whitespace characters, which are told by their bytes; every other
 // sequence (or a byte that starts none) is stepped over. `valid` says that the range is
 // well-formed UTF-8, so that a sequence's length can be taken from its lead byte.
-std::string collapse_whitespace(std::string_view text, std::size_t begin, std::size_t end, bool valid) {
-    std::string out;
-    out.reserve(end - begin);
+void collapse_whitespace(std::string_view text, std::size_t begin, std::size_t end, bool valid, std::string& out) {
+    // Room for the whole range, taken in steps that double, so that many snippets appended to
+    // one text move it a few times only.
+    if (out.capacity() - out.size() < end - begin) out.reserve(std::max(out.size() + end - begin, 2 * out.capacity()));
     std::size_t copied_to = begin;                   // the bytes before this one are in `out`
     std::size_t space_end = std::string_view::npos;  // where the last whitespace character ended
     std::size_t pos = begin;
@@ -363,7 +364,6 @@ std::string collapse_whitespace(std::string_view text, std::size_t begin, std::s
     // The last character is copied whole even where it runs past `end` (a keyword that ends
     // inside a character, in text that is not UTF-8).
     out.append(text.data() + copied_to, pos - copied_to);
-    return out;
 }
 
 }  // namespace
@@ -372,10 +372,12 @@ std::string make_preview(std::string_view text, std::string_view keyword, int ra
     if (text.empty() || keyword.empty()) return {};
     const std::size_t hit = text.find(keyword);
     if (hit == std::string_view::npos) return {};
-    return make_preview_at(text, hit, keyword.size(), radius);
+    std::string preview;
+    make_preview_at(text, hit, keyword.size(), preview, radius);
+    return preview;
 }
 
-std::string make_preview_at(std::string_view text, std::size_t hit, std::size_t keyword_size, int radius) {
+void make_preview_at(std::string_view text, std::size_t hit, std::size_t keyword_size, std::string& out, int radius) {
     const std::size_t begin = start_of_characters_before(text, hit, radius);
     // The window's end, first taken as if the text were valid UTF-8 (lengths from lead bytes).
     // Where the window then proves valid, every step was a whole sequence and the end is right;
@@ -388,7 +390,7 @@ std::string make_preview_at(std::string_view text, std::size_t hit, std::size_t 
         for (int i = 0; i < radius && end < text.size(); ++i)
             end += std::max<std::size_t>(valid_sequence_length(text, end), 1);
     }
-    return collapse_whitespace(text, begin, end, valid);
+    collapse_whitespace(text, begin, end, valid, out);
 }
 
 std::string strip_tags(std::string_view text) {

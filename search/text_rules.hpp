@@ -57,10 +57,11 @@ std::int64_t count_occurrences(std::string_view text, const SubstringFinder& key
 // Empty when `text` is empty or does not hold the keyword.
 std::string make_preview(std::string_view text, std::string_view keyword, int radius = PREVIEW_RADIUS);
 
-// The same snippet where the first occurrence is known to start at `hit` (a caller that has
-// just found it need not search again). `hit + keyword_size` must not pass the text's end.
-std::string make_preview_at(std::string_view text, std::size_t hit, std::size_t keyword_size,
-                            int radius = PREVIEW_RADIUS);
+// The same snippet, appended to `out`, where the first occurrence is known to start at `hit` (a
+// caller that has just found it need not search again). `hit + keyword_size` must not pass the
+// text's end.
+void make_preview_at(std::string_view text, std::size_t hit, std::size_t keyword_size, std::string& out,
+                     int radius = PREVIEW_RADIUS);
 
 // Removes every tag: a "<", one or more characters other than ">", then ">". A "<" directly
 // followed by ">", or one that is never closed, stays in the text.

@@ -38,7 +38,7 @@ FileMatches combine_keyword_results(const std::vector<std::pair<std::string, Fil
 }
 
 FileMatches search_file_for_keywords(const std::string& path, const std::vector<std::string>& keywords,
-                                     std::string_view mode, ReaderContext& context) {
+                                     std::string_view mode, ReaderContext& context, LineForm form) {
     if (keywords.empty()) return {};
     // Matching is guarded as well as reading: a file whose hits do not fit in memory fails
     // alone, and the run goes on with the next file.
@@ -54,8 +54,8 @@ FileMatches search_file_for_keywords(const std::string& path, const std::vector<
         // the rest (CP932, a huge line) is read whole by its reader. A document's places are
         // matched as its reader hands them over, and only the hits are kept.
         if (is_plain_text_path(path)) {
-            std::optional<std::vector<FileMatches>> from_pieces =
-                TextPieceSearch(distinct).search(path, context.read_buffer());
+            std::optional<std::vector<FileMatches>> from_pieces = TextPieceSearch(distinct).search(
+                path, context.read_buffer(), keywords.size() == 1 ? form : LineForm::records);
             if (from_pieces) {
                 matches = std::move(*from_pieces);
             } else {

@@ -22,10 +22,11 @@ FileMatches combine_keyword_results(const std::vector<std::pair<std::string, Fil
                                     std::string_view mode);
 
 // The whole per-file work of a run: the file's records and total for the keyword list and
-// mode. One keyword gives the reader's records unmerged; several are combined as above. The
-// file is extracted once and every keyword matched against the same text. Never throws: a
-// failure that leaves the reader is printed as a diagnostic and gives the empty result.
+// mode. One keyword gives the reader's records unmerged (the lines of a UTF-8 plain-text file
+// in `form`); several are combined as above. The file is extracted once and every keyword
+// matched against the same text. Never throws: a failure that leaves the reader is printed as
+// a diagnostic and gives the empty result.
 FileMatches search_file_for_keywords(const std::string& path, const std::vector<std::string>& keywords,
-                                     std::string_view mode, ReaderContext& context);
+                                     std::string_view mode, ReaderContext& context, LineForm form = LineForm::records);
 
 }  // namespace quorvane

@@ -9,7 +9,7 @@ namespace quorvane {
 void MessageQueue::push(WorkerMessage message) {
     if (auto* row_message = std::get_if<RowMessage>(&message)) {
         ResultRow& row = row_message->row;
-        FileRows one{row.no, std::move(row.filename), std::move(row.path), row.count_file, {}};
+        FileRows one{row.no, std::move(row.filename), std::move(row.path), row.count_file, {}, {}};
         one.records.push_back(MatchRecord{std::move(row.location), row.count_unit, std::move(row.preview)});
         push_file(std::move(one));
         return;
@@ -26,7 +26,7 @@ void MessageQueue::push(WorkerMessage message) {
 }
 
 void MessageQueue::push_file(FileRows&& rows) {
-    if (rows.records.empty()) return;
+    if (rows.rows() == 0) return;
     bool wake = false;
     {
         const std::lock_guard lock(mutex_);
@@ -38,7 +38,7 @@ void MessageQueue::push_file(FileRows&& rows) {
 bool MessageQueue::add_file_locked(FileRows&& rows) {
     // A consumer that waits for a block's worth of rows is woken once, when they are complete.
     const bool block_was_waiting = waiting_rows_ >= ROW_BLOCK_SIZE;
-    waiting_rows_ += rows.records.size();
+    waiting_rows_ += rows.rows();
     waiting_.files.push_back(std::move(rows));
     return waiters_for_any_ > 0 || (!block_was_waiting && waiting_rows_ >= ROW_BLOCK_SIZE);
 }
@@ -54,18 +54,26 @@ TakenMessages MessageQueue::make_rows(Waiting&& taken) {
     TakenMessages made;
     made.others = std::move(taken.others);
     std::size_t rows_left = 0;
-    for (const FileRows& file : taken.files) rows_left += file.records.size();
+    for (const FileRows& file : taken.files) rows_left += file.rows();
     std::vector<ResultRow>* block = nullptr;
+    const auto add = [&](ResultRow&& row) {
+        if (block == nullptr || block->size() == ROW_BLOCK_SIZE) {
+            block = &made.row_blocks.emplace_back();
+            block->reserve(std::min(rows_left, ROW_BLOCK_SIZE));
+        }
+        block->push_back(std::move(row));
+        --rows_left;
+    };
     for (FileRows& file : taken.files) {
         std::int64_t no = file.first_no;
         for (MatchRecord& record : file.records) {
-            if (block == nullptr || block->size() == ROW_BLOCK_SIZE) {
-                block = &made.row_blocks.emplace_back();
-                block->reserve(std::min(rows_left, ROW_BLOCK_SIZE));
-            }
-            block->push_back(ResultRow{no++, file.filename, std::move(record.location), record.count, file.count_file,
-                                       std::move(record.preview), file.path});
-            --rows_left;
+            add(ResultRow{no++, file.filename, std::move(record.location), record.count, file.count_file,
+                          std::move(record.preview), file.path});
+        }
+        const LineMatches& lines = file.lines;
+        for (std::size_t i = 0; i < lines.lines.size(); ++i) {
+            add(ResultRow{no++, file.filename, line_label(lines.lines[i].number), lines.lines[i].count, file.count_file,
+                          std::string(lines.preview_of(i)), file.path});
         }
     }
     return made;
@@ -104,11 +112,13 @@ std::vector<WorkerMessage> MessageQueue::wait_take_all(std::chrono::milliseconds
 }
 
 TakenMessages MessageQueue::wait_batch_take_grouped(std::chrono::milliseconds period) {
+    return make_rows(wait_batch_take_files(period));
+}
+
+TakenFiles MessageQueue::wait_batch_take_files(std::chrono::milliseconds period) {
     std::unique_lock lock(mutex_);
     arrived_.wait_for(lock, period, [this] { return done_waiting_ || waiting_rows_ >= ROW_BLOCK_SIZE; });
-    Waiting taken = take_locked();
-    lock.unlock();
-    return make_rows(std::move(taken));
+    return take_locked();
 }
 
 TakenMessages MessageQueue::take_all_grouped() {

@@ -12,14 +12,17 @@
 
 namespace quorvane {
 
-// The rows of one file as the worker hands them over: one row per record, numbered from
-// `first_no` on, each with the file's name, path and total.
+// The rows of one file as the worker hands them over: one row per record, then one per compact
+// line, numbered from `first_no` on, each with the file's name, path and total.
 struct FileRows {
     std::int64_t first_no = 0;
     std::string filename;
     std::string path;
     std::int64_t count_file = 0;
     std::vector<MatchRecord> records;
+    LineMatches lines{};
+
+    std::size_t rows() const { return records.size() + lines.lines.size(); }
 };
 
 // A message other than a row, with its place among the rows: `rows_before` rows of the same
@@ -29,12 +32,55 @@ struct PlacedMessage {
     WorkerMessage message;
 };
 
-// Every waiting message, the rows apart from the others. The rows, in arrival order, are in the
-// blocks in which the queue kept them; none is empty.
+// Every waiting message, the rows apart from the others. The rows, in arrival order, are in
+// blocks of at most MessageQueue::ROW_BLOCK_SIZE rows; none is empty.
 struct TakenMessages {
     std::vector<std::vector<ResultRow>> row_blocks;
     std::vector<PlacedMessage> others;  // in arrival order
 };
+
+// Every waiting message, the rows in the files as the worker handed them over.
+struct TakenFiles {
+    std::vector<FileRows> files;
+    std::vector<PlacedMessage> others;  // rows_before counts the rows of `files`
+};
+
+// Hands every row of `taken` to `on_row` and the other messages to `on_other`, in arrival order.
+// The rows are made one at a time in one ResultRow, whose memory serves every row: a consumer
+// that writes each row out needs no memory per row, however many rows a file has.
+template <typename OnRow, typename OnOther>
+void for_each_in_arrival_order(TakenFiles& taken, OnRow&& on_row, OnOther&& on_other) {
+    ResultRow row;
+    std::size_t rows_done = 0;
+    auto other = taken.others.begin();
+    const auto others_until = [&](std::size_t rows) {
+        for (; other != taken.others.end() && other->rows_before <= rows; ++other) on_other(other->message);
+    };
+    for (FileRows& file : taken.files) {
+        row.no = file.first_no;
+        row.filename.assign(file.filename);
+        row.path.assign(file.path);
+        row.count_file = file.count_file;
+        for (MatchRecord& record : file.records) {
+            others_until(rows_done++);
+            row.location.swap(record.location);
+            row.count_unit = record.count;
+            row.preview.swap(record.preview);
+            on_row(row);
+            ++row.no;
+        }
+        const LineMatches& lines = file.lines;
+        for (std::size_t i = 0; i < lines.lines.size(); ++i) {
+            others_until(rows_done++);
+            row.location = line_label(lines.lines[i].number);
+            row.count_unit = lines.lines[i].count;
+            row.preview.assign(lines.preview_of(i));
+            on_row(row);
+            ++row.no;
+        }
+    }
+    others_until(static_cast<std::size_t>(-1));
+}
 
 // Hands every taken message to `on_row` (each row) or `on_other` (the rest) in arrival order.
 template <typename OnRow, typename OnOther>
@@ -70,7 +116,7 @@ public:
     void push(WorkerMessage message);
 
     // Pushes the rows of one file, as push would one by one, taking the lock once; `rows` is
-    // moved from. Nothing is pushed for a file without records.
+    // moved from. Nothing is pushed for a file without rows.
     void push_file(FileRows&& rows);
 
     // Takes every waiting message, in arrival order, without waiting.
@@ -88,14 +134,14 @@ public:
     // Takes every waiting message without waiting, as take_all does, with the rows in their blocks.
     TakenMessages take_all_grouped();
 
+    // Waits as wait_batch_take_grouped does, then takes every waiting message with the rows
+    // still in their files, for a consumer that makes each row as it writes it out.
+    TakenFiles wait_batch_take_files(std::chrono::milliseconds period);
+
     bool empty() const;
 
 private:
-    // What waits, as it was pushed.
-    struct Waiting {
-        std::vector<FileRows> files;
-        std::vector<PlacedMessage> others;  // rows_before counts the rows of `files`
-    };
+    using Waiting = TakenFiles;
 
     // Adds one file's rows; true when a consumer is to be woken. The caller holds the lock.
     bool add_file_locked(FileRows&& rows);
@@ -109,7 +155,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable arrived_;
     Waiting waiting_;               // guarded by mutex_
-    std::size_t waiting_rows_ = 0;  // records in waiting_.files; guarded by mutex_
+    std::size_t waiting_rows_ = 0;  // rows in waiting_.files; guarded by mutex_
     bool done_waiting_ = false;     // a "done" is among waiting_.others; guarded by mutex_
     int waiters_for_any_ = 0;       // consumers in wait_take_all; guarded by mutex_
 };

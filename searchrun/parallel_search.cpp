@@ -38,7 +38,7 @@ void ParallelFileSearch::run_thread() {
             changed_.wait(lock, [this] {
                 return stopping_ || next_to_claim_ >= files_.size() ||
                        (next_to_claim_ < next_to_take_ + window_ &&
-                        (records_held_ < RECORDS_HELD_MAX || next_to_claim_ == next_to_take_));
+                        (places_held_ < PLACES_HELD_MAX || next_to_claim_ == next_to_take_));
             });
             if (stopping_ || next_to_claim_ >= files_.size() || cancel_.load()) return;
             index = next_to_claim_++;
@@ -52,7 +52,7 @@ void ParallelFileSearch::run_thread() {
         }
         {
             const std::lock_guard lock(mutex_);
-            records_held_ += matches.records.size();
+            places_held_ += matches.places();
             done_[index - next_to_take_] = std::move(matches);
         }
         changed_.notify_all();
@@ -75,12 +75,12 @@ FileMatches ParallelFileSearch::take(std::size_t index) {
             print_diagnostic("search", files_[index], e.what());
         }
         lock.lock();
-        records_held_ += matches.records.size();
+        places_held_ += matches.places();
         done_[index - next_to_take_] = std::move(matches);
     }
     changed_.wait(lock, [&] { return done_.front().has_value(); });
     FileMatches matches = std::move(*done_.front());
-    records_held_ -= matches.records.size();
+    places_held_ -= matches.places();
     done_.pop_front();
     ++next_to_take_;
     lock.unlock();

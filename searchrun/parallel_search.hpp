@@ -19,7 +19,7 @@ namespace quorvane {
 
 // Searches files ahead of the consumer on `threads` threads, each with its own ReaderContext,
 // never more than a window of files ahead of the file the consumer waits for, and no further
-// while the results held ahead have many records. Results are taken strictly in file order.
+// while the results held ahead have many places of hits. Results are taken strictly in file order.
 // The threads stop claiming files once `cancel` is set or the searcher is destroyed;
 // destruction waits for the files being searched at that moment.
 class ParallelFileSearch {
@@ -45,15 +45,16 @@ private:
     // Files may be searched this far ahead of the consumer: far enough that a large file does
     // not leave the other threads idle behind it.
     static constexpr std::size_t FILES_AHEAD_PER_THREAD = 16;
-    // No file is claimed ahead while the results waiting hold this many records or more.
-    static constexpr std::size_t RECORDS_HELD_MAX = 100000;
+    // No file is claimed ahead while the results waiting hold this many places of hits (records
+    // and compact lines) or more.
+    static constexpr std::size_t PLACES_HELD_MAX = 100000;
 
     std::mutex mutex_;
     std::condition_variable changed_;
     std::size_t next_to_claim_ = 0;                // guarded by mutex_
     std::size_t next_to_take_ = 0;                 // guarded by mutex_
     std::deque<std::optional<FileMatches>> done_;  // guarded by mutex_; results from next_to_take_ on
-    std::size_t records_held_ = 0;                 // guarded by mutex_; records in done_
+    std::size_t places_held_ = 0;                  // guarded by mutex_; places of hits in done_
     bool stopping_ = false;                        // guarded by mutex_
     std::vector<std::thread> threads_;
 };

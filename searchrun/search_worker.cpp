@@ -27,7 +27,7 @@ void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, Me
     run_search_worker(
         job, cancel, queue,
         [&job](const std::string& path, ReaderContext& context) {
-            return search_file_for_keywords(path, job.keywords, job.mode, context);
+            return search_file_for_keywords(path, job.keywords, job.mode, context, job.text_lines);
         },
         job.threads == 0 ? default_search_threads() : job.threads);
 }
@@ -50,10 +50,11 @@ void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, Me
         FileMatches matches = ahead ? ahead->take(static_cast<std::size_t>(idx - 1)) : search_file(path, context);
         if (matches.total > 0) {
             ++matched_files;
-            // The records are not needed after this: they move into the queue, and the consumer
-            // makes the rows.
-            const auto rows = static_cast<std::int64_t>(matches.records.size());
-            queue.push_file(FileRows{next_row, last_component(path), path, matches.total, std::move(matches.records)});
+            // The records and lines are not needed after this: they move into the queue, and the
+            // consumer makes the rows.
+            const auto rows = static_cast<std::int64_t>(matches.places());
+            queue.push_file(FileRows{next_row, last_component(path), path, matches.total, std::move(matches.records),
+                                     std::move(matches.lines)});
             next_row += rows;
         }
         queue.push(StatusMessage{progress_text(idx, total_files)});

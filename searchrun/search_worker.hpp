@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "search/extracted_text.hpp"
 #include "search/reader.hpp"
 #include "searchrun/message_queue.hpp"
 
@@ -17,6 +18,10 @@ struct SearchJob {
     std::string mode;                    // "AND" or anything else for OR
     std::vector<std::string> file_list;  // the collected paths
     unsigned threads = 0;                // search threads; 0 for default_search_threads()
+    // How the lines of UTF-8 plain text with hits are handed over: as records, which the worker
+    // can fail alone when they do not fit in memory (a consumer that keeps every row wants
+    // that), or compact, for a consumer that writes each row out and keeps none.
+    LineForm text_lines = LineForm::records;
 };
 
 // The progress line after the file numbered `idx` of `total_files`.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "searchrun/message_queue.hpp"
@@ -89,6 +90,18 @@ TEST_P(QueueTraffic, GroupedTakeKeepsTheRowsInBlocksAndPlacesTheOthersAmongThem)
     EXPECT_TRUE(again.others.empty());
 }
 
+TEST_P(QueueTraffic, RowsMadeOneAtATimeArriveInOrder) {
+    push_all();
+    const auto period = std::chrono::milliseconds(0);
+    TakenFiles taken = queue.wait_batch_take_files(period);
+    std::vector<WorkerMessage> received;
+    for_each_in_arrival_order(
+        taken, [&](const ResultRow& row) { received.emplace_back(RowMessage{row}); },
+        [&](WorkerMessage& other) { received.push_back(other); });
+    EXPECT_EQ(received, sent);
+    EXPECT_TRUE(queue.empty());
+}
+
 TEST_P(QueueTraffic, AFilesRowsPushedTogetherArriveAsIfPushedOneByOne) {
     // Each run of rows of one file between other messages goes in one push_file, as the worker
     // sends a file's rows.
@@ -101,7 +114,7 @@ TEST_P(QueueTraffic, AFilesRowsPushedTogetherArriveAsIfPushedOneByOne) {
         if (const auto* row_message = std::get_if<RowMessage>(&message)) {
             const ResultRow& row = row_message->row;
             if (!file.records.empty() && file.filename != row.filename) push_file();
-            if (file.records.empty()) file = FileRows{row.no, row.filename, row.path, row.count_file, {}};
+            if (file.records.empty()) file = FileRows{row.no, row.filename, row.path, row.count_file, {}, {}};
             file.records.push_back(MatchRecord{row.location, row.count_unit, row.preview});
             continue;
         }
@@ -155,7 +168,7 @@ TEST(MessageQueue, AFileLargerThanABlockIsCutIntoNumberedBlocks) {
         for (std::size_t i = 0; i < rows; ++i) file.records.push_back(MatchRecord{"行" + std::to_string(i), 2, "p"});
         file.count_file = static_cast<std::int64_t>(2 * rows);
         queue.push_file(std::move(file));
-        queue.push_file(FileRows{9999, "empty.txt", "/d/empty.txt", 0, {}});  // no records: nothing
+        queue.push_file(FileRows{9999, "empty.txt", "/d/empty.txt", 0, {}, {}});  // no records: nothing
     });
     const TakenMessages taken = queue.wait_batch_take_grouped(std::chrono::hours(1));
     producer.join();
@@ -172,6 +185,45 @@ TEST(MessageQueue, AFileLargerThanABlockIsCutIntoNumberedBlocks) {
         }
     }
     EXPECT_TRUE(queue.empty());
+}
+
+// A file's records and compact lines become its rows in that order, numbered on, each line
+// with its label and its own slice of the snippets; the rows made one at a time for a consumer
+// that writes them out are the same, with the other messages in their places.
+TEST(MessageQueue, CompactLinesBecomeRowsAfterTheRecords) {
+    const auto push_traffic = [](MessageQueue& queue) {
+        FileRows file{7, "a.txt", "/d/a.txt", 9, {MatchRecord{"行1", 1, "first"}}, {}};
+        for (const auto& [number, count, preview] :
+             {std::tuple{4, 2, "報告 a"}, std::tuple{9, 1, ""}, std::tuple{12, 5, "b"}}) {
+            file.lines.previews += preview;
+            file.lines.lines.push_back(LineMatches::Line{number, count, file.lines.previews.size()});
+        }
+        queue.push_file(std::move(file));
+        queue.push(StatusMessage{"s"});
+        FileRows second{11, "b.txt", "/d/b.txt", 1, {}, {}};
+        second.lines.previews = "c";
+        second.lines.lines.push_back(LineMatches::Line{2, 1, 1});
+        queue.push_file(std::move(second));
+        queue.push(DoneMessage{2, 2, false});
+    };
+    const std::vector<WorkerMessage> expected = {RowMessage{{7, "a.txt", "行1", 1, 9, "first", "/d/a.txt"}},
+                                                 RowMessage{{8, "a.txt", "行4", 2, 9, "報告 a", "/d/a.txt"}},
+                                                 RowMessage{{9, "a.txt", "行9", 1, 9, "", "/d/a.txt"}},
+                                                 RowMessage{{10, "a.txt", "行12", 5, 9, "b", "/d/a.txt"}},
+                                                 StatusMessage{"s"},
+                                                 RowMessage{{11, "b.txt", "行2", 1, 1, "c", "/d/b.txt"}},
+                                                 DoneMessage{2, 2, false}};
+    MessageQueue queue;
+    push_traffic(queue);
+    EXPECT_EQ(queue.take_all(), expected);
+
+    push_traffic(queue);
+    TakenFiles taken = queue.wait_batch_take_files(std::chrono::hours(1));
+    std::vector<WorkerMessage> streamed;
+    for_each_in_arrival_order(
+        taken, [&](const ResultRow& row) { streamed.emplace_back(RowMessage{row}); },
+        [&](WorkerMessage& other) { streamed.push_back(other); });
+    EXPECT_EQ(streamed, expected);
 }
 
 // The consumer takes while the producer pushes: nothing is lost, duplicated or reordered,

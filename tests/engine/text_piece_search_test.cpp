@@ -73,6 +73,16 @@ TEST(TextPieceSearch, GivesTheWholeTextsRecordsWhereverThePiecesEnd) {
             for (std::size_t k = 0; k < keywords.size(); ++k)
                 EXPECT_EQ((*found)[k], whole.match(keywords[k]))
                     << path + " piece " + std::to_string(piece) + " keyword " + keywords[k];
+            // The compact lines stand for the same records.
+            const auto compact = TextPieceSearch(keywords, piece, 2000).search(path, buffer, LineForm::compact);
+            ASSERT_TRUE(compact.has_value());
+            for (std::size_t k = 0; k < keywords.size(); ++k) {
+                const FileMatches expected = whole.match(keywords[k]);
+                EXPECT_TRUE((*compact)[k].records.empty());
+                EXPECT_EQ((*compact)[k].total, expected.total);
+                EXPECT_EQ(records_of((*compact)[k].lines), expected.records)
+                    << path + " piece " + std::to_string(piece) + " keyword " + keywords[k];
+            }
         }
     }
     // Both ways were taken: most files are settled in pieces, CP932 ones are left.
