@@ -171,9 +171,9 @@ int run(const Options& options, const sigset_t& interrupt_signals) {
         return EXIT_BAD_INPUT;
     }
 
-    // Each row is written out and none is kept, so the lines of plain text come compact.
+    // Each row is written out as it is made and none is kept.
     SearchJob job{split_keywords(keyword_text), options.mode, collect_files(folders), options.threads,
-                  LineForm::compact};
+                  HandOver::file_results};
     if (job.file_list.empty()) {
         print_line("対象ファイルが見つかりませんでした。");
         return EXIT_NO_ROWS;

@@ -8,10 +8,12 @@ namespace quorvane {
 
 void MessageQueue::push(WorkerMessage message) {
     if (auto* row_message = std::get_if<RowMessage>(&message)) {
-        ResultRow& row = row_message->row;
-        FileRows one{row.no, std::move(row.filename), std::move(row.path), row.count_file, {}, {}};
-        one.records.push_back(MatchRecord{std::move(row.location), row.count_unit, std::move(row.preview)});
-        push_file(std::move(one));
+        bool wake = false;
+        {
+            const std::lock_guard lock(mutex_);
+            wake = add_row_locked(std::move(row_message->row));
+        }
+        if (wake) arrived_.notify_all();
         return;
     }
     bool wake = false;
@@ -35,6 +37,28 @@ void MessageQueue::push_file(FileRows&& rows) {
     if (wake) arrived_.notify_all();
 }
 
+void MessageQueue::push_rows(std::vector<ResultRow>&& rows) {
+    if (rows.empty()) return;
+    bool wake = false;
+    {
+        const std::lock_guard lock(mutex_);
+        for (ResultRow& row : rows)
+            if (add_row_locked(std::move(row))) wake = true;
+    }
+    if (wake) arrived_.notify_all();
+}
+
+bool MessageQueue::add_row_locked(ResultRow&& row) {
+    std::vector<FileRows>& files = waiting_.files;
+    if (files.empty() || files.back().made.empty() || files.back().made.size() == ROW_BLOCK_SIZE) files.emplace_back();
+    // A block grows by doubling up to its size, so the producer never holds the lock to move
+    // more than half a block.
+    files.back().made.push_back(std::move(row));
+    const bool block_was_waiting = waiting_rows_ >= ROW_BLOCK_SIZE;
+    ++waiting_rows_;
+    return waiters_for_any_ > 0 || (!block_was_waiting && waiting_rows_ >= ROW_BLOCK_SIZE);
+}
+
 bool MessageQueue::add_file_locked(FileRows&& rows) {
     // A consumer that waits for a block's worth of rows is woken once, when they are complete.
     const bool block_was_waiting = waiting_rows_ >= ROW_BLOCK_SIZE;
@@ -51,20 +75,26 @@ MessageQueue::Waiting MessageQueue::take_locked() {
 }
 
 TakenMessages MessageQueue::make_rows(Waiting&& taken) {
-    TakenMessages made;
-    made.others = std::move(taken.others);
+    TakenMessages result;
+    result.others = std::move(taken.others);
     std::size_t rows_left = 0;
     for (const FileRows& file : taken.files) rows_left += file.rows();
     std::vector<ResultRow>* block = nullptr;
     const auto add = [&](ResultRow&& row) {
         if (block == nullptr || block->size() == ROW_BLOCK_SIZE) {
-            block = &made.row_blocks.emplace_back();
+            block = &result.row_blocks.emplace_back();
             block->reserve(std::min(rows_left, ROW_BLOCK_SIZE));
         }
         block->push_back(std::move(row));
         --rows_left;
     };
     for (FileRows& file : taken.files) {
+        // Rows made already keep their block.
+        if (!file.made.empty()) {
+            rows_left -= file.made.size();
+            result.row_blocks.push_back(std::move(file.made));
+            block = nullptr;
+        }
         std::int64_t no = file.first_no;
         for (MatchRecord& record : file.records) {
             add(ResultRow{no++, file.filename, std::move(record.location), record.count, file.count_file,
@@ -76,7 +106,7 @@ TakenMessages MessageQueue::make_rows(Waiting&& taken) {
                           std::string(lines.preview_of(i)), file.path});
         }
     }
-    return made;
+    return result;
 }
 
 namespace {

@@ -12,8 +12,9 @@
 
 namespace quorvane {
 
-// The rows of one file as the worker hands them over: one row per record, then one per compact
-// line, numbered from `first_no` on, each with the file's name, path and total.
+// Rows as the worker hands them over: the results of one file, a row per record then one per
+// compact line, numbered from `first_no` on, each with the file's name, path and total; or rows
+// already made (`made`, at most a block of them, the other members unused).
 struct FileRows {
     std::int64_t first_no = 0;
     std::string filename;
@@ -21,8 +22,9 @@ struct FileRows {
     std::int64_t count_file = 0;
     std::vector<MatchRecord> records;
     LineMatches lines{};
+    std::vector<ResultRow> made{};
 
-    std::size_t rows() const { return records.size() + lines.lines.size(); }
+    std::size_t rows() const { return records.size() + lines.lines.size() + made.size(); }
 };
 
 // A message other than a row, with its place among the rows: `rows_before` rows of the same
@@ -57,6 +59,10 @@ void for_each_in_arrival_order(TakenFiles& taken, OnRow&& on_row, OnOther&& on_o
         for (; other != taken.others.end() && other->rows_before <= rows; ++other) on_other(other->message);
     };
     for (FileRows& file : taken.files) {
+        for (ResultRow& made : file.made) {
+            others_until(rows_done++);
+            on_row(made);
+        }
         row.no = file.first_no;
         row.filename.assign(file.filename);
         row.path.assign(file.path);
@@ -119,6 +125,10 @@ public:
     // moved from. Nothing is pushed for a file without rows.
     void push_file(FileRows&& rows);
 
+    // Pushes rows made already, as push would one by one, taking the lock once; `rows` is moved
+    // from. They wait in blocks, which the consumer takes over without moving a row.
+    void push_rows(std::vector<ResultRow>&& rows);
+
     // Takes every waiting message, in arrival order, without waiting.
     std::vector<WorkerMessage> take_all();
 
@@ -145,6 +155,10 @@ private:
 
     // Adds one file's rows; true when a consumer is to be woken. The caller holds the lock.
     bool add_file_locked(FileRows&& rows);
+
+    // Adds one row made already, to the last block of them while it has room; true when a
+    // consumer is to be woken. The caller holds the lock.
+    bool add_row_locked(ResultRow&& row);
 
     // Takes everything; the caller holds the lock.
     Waiting take_locked();

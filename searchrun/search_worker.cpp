@@ -27,7 +27,9 @@ void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, Me
     run_search_worker(
         job, cancel, queue,
         [&job](const std::string& path, ReaderContext& context) {
-            return search_file_for_keywords(path, job.keywords, job.mode, context, job.text_lines);
+            return search_file_for_keywords(
+                path, job.keywords, job.mode, context,
+                job.hand_over == HandOver::file_results ? LineForm::compact : LineForm::records);
         },
         job.threads == 0 ? default_search_threads() : job.threads);
 }
@@ -50,12 +52,31 @@ void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, Me
         FileMatches matches = ahead ? ahead->take(static_cast<std::size_t>(idx - 1)) : search_file(path, context);
         if (matches.total > 0) {
             ++matched_files;
-            // The records and lines are not needed after this: they move into the queue, and the
-            // consumer makes the rows.
-            const auto rows = static_cast<std::int64_t>(matches.places());
-            queue.push_file(FileRows{next_row, last_component(path), path, matches.total, std::move(matches.records),
-                                     std::move(matches.lines)});
-            next_row += rows;
+            // The records and lines are not needed after this: they move into the queue, or their
+            // texts into the rows.
+            const auto places = static_cast<std::int64_t>(matches.places());
+            if (job.hand_over == HandOver::file_results) {
+                queue.push_file(FileRows{next_row,
+                                         last_component(path),
+                                         path,
+                                         matches.total,
+                                         std::move(matches.records),
+                                         std::move(matches.lines),
+                                         {}});
+            } else {
+                const std::string filename = last_component(path);
+                std::vector<ResultRow> rows;
+                rows.reserve(matches.records.size());
+                std::int64_t no = next_row;
+                for (MatchRecord& record : matches.records)
+                    rows.push_back(ResultRow{no++, filename, std::move(record.location), record.count, matches.total,
+                                             std::move(record.preview), path});
+                for (MatchRecord& record : records_of(matches.lines))
+                    rows.push_back(ResultRow{no++, filename, std::move(record.location), record.count, matches.total,
+                                             std::move(record.preview), path});
+                queue.push_rows(std::move(rows));
+            }
+            next_row += places;
         }
         queue.push(StatusMessage{progress_text(idx, total_files)});
     }

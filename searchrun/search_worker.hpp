@@ -13,15 +13,24 @@
 namespace quorvane {
 
 // What a worker owns for the life of its run.
+// How the worker hands a file's hits to the consumer.
+enum class HandOver {
+    // As rows made on the worker, which a consumer that keeps every row (the window) takes over
+    // in blocks without work of its own; a file whose rows do not fit in memory fails alone on
+    // the worker.
+    rows,
+    // As the file's results, its UTF-8 plain-text lines compact (LineForm::compact), for a
+    // consumer that makes each row as it writes it out and keeps none (quorvane-cli): the worker,
+    // which bounds a run's speed, then does nothing per row for the hand-over.
+    file_results,
+};
+
 struct SearchJob {
     std::vector<std::string> keywords;   // one or more, none empty, none holding whitespace
     std::string mode;                    // "AND" or anything else for OR
     std::vector<std::string> file_list;  // the collected paths
     unsigned threads = 0;                // search threads; 0 for default_search_threads()
-    // How the lines of UTF-8 plain text with hits are handed over: as records, which the worker
-    // can fail alone when they do not fit in memory (a consumer that keeps every row wants
-    // that), or compact, for a consumer that writes each row out and keeps none.
-    LineForm text_lines = LineForm::records;
+    HandOver hand_over = HandOver::rows;
 };
 
 // The progress line after the file numbered `idx` of `total_files`.

@@ -188,8 +188,9 @@ TEST(MessageQueue, AFileLargerThanABlockIsCutIntoNumberedBlocks) {
 }
 
 // A file's records and compact lines become its rows in that order, numbered on, each line
-// with its label and its own slice of the snippets; the rows made one at a time for a consumer
-// that writes them out are the same, with the other messages in their places.
+// with its label and its own slice of the snippets, and rows made already keep their place
+// among them; the rows made one at a time for a consumer that writes them out are the same,
+// with the other messages in their places.
 TEST(MessageQueue, CompactLinesBecomeRowsAfterTheRecords) {
     const auto push_traffic = [](MessageQueue& queue) {
         FileRows file{7, "a.txt", "/d/a.txt", 9, {MatchRecord{"行1", 1, "first"}}, {}};
@@ -200,7 +201,8 @@ TEST(MessageQueue, CompactLinesBecomeRowsAfterTheRecords) {
         }
         queue.push_file(std::move(file));
         queue.push(StatusMessage{"s"});
-        FileRows second{11, "b.txt", "/d/b.txt", 1, {}, {}};
+        queue.push(RowMessage{{11, "m.txt", "行3", 1, 1, "made", "/d/m.txt"}});  // a row made already
+        FileRows second{12, "b.txt", "/d/b.txt", 1, {}, {}};
         second.lines.previews = "c";
         second.lines.lines.push_back(LineMatches::Line{2, 1, 1});
         queue.push_file(std::move(second));
@@ -211,7 +213,8 @@ TEST(MessageQueue, CompactLinesBecomeRowsAfterTheRecords) {
                                                  RowMessage{{9, "a.txt", "行9", 1, 9, "", "/d/a.txt"}},
                                                  RowMessage{{10, "a.txt", "行12", 5, 9, "b", "/d/a.txt"}},
                                                  StatusMessage{"s"},
-                                                 RowMessage{{11, "b.txt", "行2", 1, 1, "c", "/d/b.txt"}},
+                                                 RowMessage{{11, "m.txt", "行3", 1, 1, "made", "/d/m.txt"}},
+                                                 RowMessage{{12, "b.txt", "行2", 1, 1, "c", "/d/b.txt"}},
                                                  DoneMessage{2, 2, false}};
     MessageQueue queue;
     push_traffic(queue);
