@@ -6,6 +6,16 @@
 
 namespace quorvane {
 
+namespace {
+
+// A consumer that waits for a block's worth of rows is woken once, when the rows waiting
+// reach a block.
+bool completes_a_block(std::size_t rows_before, std::size_t rows_after) {
+    return rows_before < MessageQueue::ROW_BLOCK_SIZE && rows_after >= MessageQueue::ROW_BLOCK_SIZE;
+}
+
+}  // namespace
+
 void MessageQueue::push(WorkerMessage message) {
     if (auto* row_message = std::get_if<RowMessage>(&message)) {
         bool wake = false;
@@ -54,17 +64,14 @@ bool MessageQueue::add_row_locked(ResultRow&& row) {
     // A block grows by doubling up to its size, so the producer never holds the lock to move
     // more than half a block.
     files.back().made.push_back(std::move(row));
-    const bool block_was_waiting = waiting_rows_ >= ROW_BLOCK_SIZE;
-    ++waiting_rows_;
-    return waiters_for_any_ > 0 || (!block_was_waiting && waiting_rows_ >= ROW_BLOCK_SIZE);
+    const std::size_t before = std::exchange(waiting_rows_, waiting_rows_ + 1);
+    return waiters_for_any_ > 0 || completes_a_block(before, waiting_rows_);
 }
 
 bool MessageQueue::add_file_locked(FileRows&& rows) {
-    // A consumer that waits for a block's worth of rows is woken once, when they are complete.
-    const bool block_was_waiting = waiting_rows_ >= ROW_BLOCK_SIZE;
-    waiting_rows_ += rows.rows();
+    const std::size_t before = std::exchange(waiting_rows_, waiting_rows_ + rows.rows());
     waiting_.files.push_back(std::move(rows));
-    return waiters_for_any_ > 0 || (!block_was_waiting && waiting_rows_ >= ROW_BLOCK_SIZE);
+    return waiters_for_any_ > 0 || completes_a_block(before, waiting_rows_);
 }
 
 MessageQueue::Waiting MessageQueue::take_locked() {

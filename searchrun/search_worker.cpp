@@ -64,14 +64,13 @@ void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, Me
                                          std::move(matches.lines),
                                          {}});
             } else {
+                // Compact lines (only a search of its own asks for them here) become records first.
+                for (MatchRecord& record : records_of(matches.lines)) matches.records.push_back(std::move(record));
                 const std::string filename = last_component(path);
                 std::vector<ResultRow> rows;
                 rows.reserve(matches.records.size());
                 std::int64_t no = next_row;
                 for (MatchRecord& record : matches.records)
-                    rows.push_back(ResultRow{no++, filename, std::move(record.location), record.count, matches.total,
-                                             std::move(record.preview), path});
-                for (MatchRecord& record : records_of(matches.lines))
                     rows.push_back(ResultRow{no++, filename, std::move(record.location), record.count, matches.total,
                                              std::move(record.preview), path});
                 queue.push_rows(std::move(rows));
