@@ -17,9 +17,11 @@
 
 namespace quorvane {
 
-// Searches files ahead of the consumer on `threads` threads, each with its own ReaderContext,
-// never more than a window of files ahead of the file the consumer waits for, and no further
-// while the results held ahead have many places of hits. Results are taken strictly in file order.
+// Searches files ahead of the consumer on `threads` threads, each with its own ReaderContext:
+// `threads` - 1 threads of its own, and the consumer's thread inside take() while the file it
+// waits for is not done. Never more than a window of files ahead of the file the consumer waits
+// for, and no further while the results held ahead have many places of hits. Results are taken
+// strictly in file order.
 // The threads stop claiming files once `cancel` is set or the searcher is destroyed;
 // destruction waits for the files being searched at that moment.
 class ParallelFileSearch {
@@ -37,6 +39,12 @@ public:
 
 private:
     void run_thread();
+    // Whether the next file may be claimed now, within the window and the bound of places held.
+    bool may_claim_ahead_locked() const;
+    // Claims the next file and gives its index.
+    std::size_t claim_locked();
+    // Searches the file at `index` and keeps its result for take().
+    void search_and_store(std::size_t index, ReaderContext& context);
 
     const std::vector<std::string>& files_;
     const Search search_;
@@ -56,6 +64,7 @@ private:
     std::deque<std::optional<FileMatches>> done_;  // guarded by mutex_; results from next_to_take_ on
     std::size_t places_held_ = 0;                  // guarded by mutex_; places of hits in done_
     bool stopping_ = false;                        // guarded by mutex_
+    ReaderContext own_context_;                    // for the files that take() searches, on the taking thread
     std::vector<std::thread> threads_;
 };
 
