@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <future>
+#include <map>
+#include <mutex>
 #include <thread>
 
 #include "searchrun/collect_files.hpp"
@@ -231,6 +233,39 @@ TEST(SearchWorkerThreads, NoFileIsSearchedAheadWhileManyRecordsWait) {
         EXPECT_EQ(matches.records.front().location, files[i]);
     }
     EXPECT_EQ(searched.load(), 12);
+}
+
+TEST(SearchWorkerThreads, TheTakingThreadSearchesAheadWhileItsFileIsNotDone) {
+    // "0" is held on the other thread until "2" is done; meanwhile the thread waiting for
+    // "0" searches "1" and "2" itself instead of sleeping.
+    const std::vector<std::string> files = {"0", "1", "2", "3"};
+    std::promise<void> zero_started;
+    std::promise<void> two_done;
+    std::shared_future<void> two_done_future = two_done.get_future().share();
+    std::mutex mutex;
+    std::map<std::string, std::thread::id> searched_on;
+    const std::atomic<bool> cancel{false};
+    ParallelFileSearch search(
+        files,
+        [&](const std::string& path, ReaderContext&) {
+            {
+                const std::lock_guard lock(mutex);
+                searched_on[path] = std::this_thread::get_id();
+            }
+            if (path == "0") {
+                zero_started.set_value();
+                two_done_future.wait();
+            }
+            if (path == "2") two_done.set_value();
+            return fake_matches(1);
+        },
+        cancel, 2);
+    zero_started.get_future().wait();
+    for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(search.take(i).total, 1) << i;
+    const std::lock_guard lock(mutex);
+    EXPECT_NE(searched_on.at("0"), std::this_thread::get_id());
+    EXPECT_EQ(searched_on.at("1"), std::this_thread::get_id());
+    EXPECT_EQ(searched_on.at("2"), std::this_thread::get_id());
 }
 
 TEST(SearchWorkerThreads, CancelWhileAFileIsReportedSendsNothingOfLaterFiles) {
