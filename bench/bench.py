@@ -2,11 +2,13 @@
 # Times quorvane-cli against ripgrep, pdfgrep, mutool, docx2txt, xlsx2csv on one corpus, in one run.
 """Benchmark driver (run through bench/run.sh).
 
-    bench.py --cli PATH --corpus DIR [--runs N] [--warmup N] [--threads N]
+    bench.py --cli PATH --corpus DIR [--runs N] [--min-seconds S] [--warmup N] [--threads N]
              [--poll-bench PATH] [--results DIR] [--no-checks]
 
 Times each comparison with hyperfine (all its commands side by side, taking turns run by run;
-median of --runs rounds after --warmup runs), measures each command's peak memory once with /usr/bin/time -f %M,
+median of at least --runs rounds after --warmup runs, and of more rounds, up to MAX_RUNS, while
+the comparison's timed runs add up to less than --min-seconds: a comparison of short runs gets
+enough of them that one disturbed round moves its median little), measures each command's peak memory once with /usr/bin/time -f %M,
 checks the hit counts (bench_checks.py), runs the window's row-insertion harness when given,
 prints one table of ratios (ours ÷ theirs) with the peak memory, and writes everything to
 <results>/<date>-<size>MB.md."""
@@ -28,6 +30,8 @@ import bench_checks  # noqa: E402
 import bench_report  # noqa: E402
 
 MIB = 1024 * 1024
+# The most rounds a comparison gets while its runs are short (see --min-seconds).
+MAX_RUNS = 40
 
 
 class Command:
@@ -38,6 +42,7 @@ class Command:
         self.shell = shell
         self.ours_folder = ours_folder
         self.median = self.cpu = None
+        self.runs = 0
         self.peak_kib = None
         self.bad_exits = []  # exit statuses other than 0 (hits) and 1 (no hits) seen while timing
 
@@ -171,19 +176,23 @@ def build_cases(cli: str, corpus: str, manifest: dict, threads: int) -> list:
     return cases
 
 
-def time_case(case: Case, runs: int, warmup: int) -> None:
+def time_case(case: Case, runs: int, warmup: int, min_seconds: float = 0.0) -> None:
     """Times the case's commands side by side with hyperfine; fills median and CPU time.
 
     The commands take turns: each round runs every command once (hyperfine --runs 1), so a
     change in the machine's load during the case weighs on all of them alike instead of on
     whichever command's block of runs it falls into. The warm-up runs come before the first
-    round. Median of the rounds' wall-clock times, and of their user + system times."""
+    round. After `runs` rounds, more follow (up to MAX_RUNS) while the timed runs add up to
+    less than `min_seconds`. Median of the rounds' wall-clock times, and of their user +
+    system times."""
     times = [[] for _ in case.commands]
     cpus = [[] for _ in case.commands]
     exits = [set() for _ in case.commands]
     with tempfile.TemporaryDirectory() as tmp:
         export = os.path.join(tmp, "times.json")
-        for round_number in range(runs):
+        round_number = 0
+        timed = 0.0
+        while round_number < runs or (timed < min_seconds and round_number < MAX_RUNS):
             argv = ["hyperfine", "--shell=bash", "-i", "--style", "basic", "--runs", "1"]
             argv += ["--warmup", str(warmup if round_number == 0 else 0), "--export-json", export]
             for command in case.commands:
@@ -195,10 +204,13 @@ def time_case(case: Case, runs: int, warmup: int) -> None:
                 times[i].append(result["median"])
                 cpus[i].append(result["user"] + result["system"])
                 exits[i].update(result.get("exit_codes", []))
+                timed += result["median"]
+            round_number += 1
     for i, command in enumerate(case.commands):
         command.median = statistics.median(times[i])
         command.cpu = statistics.median(cpus[i])
         command.bad_exits = sorted(code for code in exits[i] if code not in (0, 1))
+        command.runs = len(times[i])
 
 
 def peak_memory(command: Command) -> None:
@@ -245,6 +257,7 @@ def main() -> int:
     parser.add_argument("--cli", required=True)
     parser.add_argument("--corpus", required=True)
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--min-seconds", type=float, default=20.0)
     parser.add_argument("--warmup", type=int, default=1)
     parser.add_argument("--threads", type=int, default=max(2, os.cpu_count() or 2))
     parser.add_argument("--poll-bench", default=None)
@@ -266,6 +279,8 @@ def main() -> int:
         "load": "%.2f %.2f %.2f" % os.getloadavg(),
         "commit": bench_report.git_commit(os.path.dirname(os.path.abspath(__file__))),
         "runs": args.runs,
+        "min_seconds": args.min_seconds,
+        "max_runs": MAX_RUNS,
         "warmup": args.warmup,
         "threads": args.threads,
         "versions": tool_versions(),
@@ -277,7 +292,7 @@ def main() -> int:
     cases = build_cases(cli, corpus, manifest, args.threads)
     for case in cases:
         log(f"timing {case.corpus}, {case.keyword}")
-        time_case(case, args.runs, args.warmup)
+        time_case(case, args.runs, args.warmup, args.min_seconds)
     # Memory hardly depends on the keyword: it is measured on the first case of each corpus.
     log("measuring peak memory")
     measured = set()

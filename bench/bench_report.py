@@ -165,7 +165,14 @@ class Report:
             " (other work on the machine slows the wall-clock times; the CPU ratios are steadier)",
             f"- Program: quorvane-cli built in Release from {ctx['commit']}",
             "- Timing: hyperfine, the commands of a comparison taking turns run by run,"
-            f" median of {ctx['runs']} runs after {ctx['warmup']} warm-up run(s), files in the page cache;"
+            f" median of at least {ctx['runs']} runs after {ctx['warmup']} warm-up run(s)"
+            + (
+                f" (more, up to {ctx['max_runs']}, while a comparison's runs took under {ctx['min_seconds']:g} s;"
+                " each command's count is under Times)"
+                if ctx.get("min_seconds")
+                else ""
+            )
+            + ", files in the page cache;"
             f" several threads = {ctx['threads']}"
             + ("" if ctx["threads_option"] else " (quorvane-cli ignores QUORVANE_THREADS: every run used its default)"),
             "- Tools: " + "; ".join(f"{name} ({version})" for name, version in ctx["versions"].items()),
@@ -188,13 +195,13 @@ class Report:
             "## Times",
             "",
             _markdown_table(
-                ["corpus", "keyword", "command", "median s", "CPU s", "exit status"],
+                ["corpus", "keyword", "command", "median s", "CPU s", "runs", "exit status"],
                 [
-                    [c.corpus, c.keyword, f"`{cmd.label}`", _seconds(cmd.median), _seconds(cmd.cpu), _exits(cmd)]
+                    [c.corpus, c.keyword, f"`{cmd.label}`", _seconds(cmd.median), _seconds(cmd.cpu), str(cmd.runs), _exits(cmd)]
                     for c in self.cases
                     for cmd in c.commands
                 ],
-                {3, 4},
+                {3, 4, 5},
             ),
             "",
         ]

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The benchmark in one command: tools, Release build, corpus, timings, checks, results file.
 #
-#   bench/run.sh [--size MB] [--runs N] [--warmup N] [--threads N] [--no-checks] [--corpus DIR]
+#   bench/run.sh [--size MB] [--runs N] [--min-seconds S] [--warmup N] [--threads N] [--no-checks]
+#                [--corpus DIR]
 #
 # Installs the comparison tools (Debian packages) when missing, builds quorvane-cli (and the
 # window's row-insertion harness, when the window builds) in Release into build-bench/, writes
@@ -17,6 +18,7 @@ build="$root/build-bench"
 
 size=1000
 runs=5
+min_seconds=20
 warmup=1
 threads=$(($(nproc) > 2 ? $(nproc) : 2))
 checks=()
@@ -25,11 +27,12 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --size) size=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
+    --min-seconds) min_seconds=$2; shift 2 ;;
     --warmup) warmup=$2; shift 2 ;;
     --threads) threads=$2; shift 2 ;;
     --corpus) corpus=$2; shift 2 ;;
     --no-checks) checks=(--no-checks); shift ;;
-    -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -61,5 +64,6 @@ if [ ! -f "$corpus/manifest.json" ]; then
   python3 "$bench/make_corpus.py" --size "$size" --out "$corpus"
 fi
 
-exec python3 "$bench/bench.py" --cli "$build/quorvane-cli" --corpus "$corpus" --runs "$runs" --warmup "$warmup" \
+exec python3 "$bench/bench.py" --cli "$build/quorvane-cli" --corpus "$corpus" --runs "$runs" \
+  --min-seconds "$min_seconds" --warmup "$warmup" \
   --threads "$threads" "${poll[@]}" "${checks[@]}"
