@@ -3,7 +3,7 @@
 """Benchmark driver (run through bench/run.sh).
 
     bench.py --cli PATH --corpus DIR [--runs N] [--min-seconds S] [--warmup N] [--threads N]
-             [--poll-bench PATH] [--results DIR] [--no-checks]
+             [--poll-bench PATH] [--results DIR] [--no-checks] [--only TEXT]
 
 Times each comparison with hyperfine (all its commands side by side, taking turns run by run;
 median of at least --runs rounds after --warmup runs, and of more rounds, up to MAX_RUNS, while
@@ -11,7 +11,9 @@ the comparison's timed runs add up to less than --min-seconds: a comparison of s
 enough of them that one disturbed round moves its median little), measures each command's peak memory once with /usr/bin/time -f %M,
 checks the hit counts (bench_checks.py), runs the window's row-insertion harness when given,
 prints one table of ratios (ours ÷ theirs) with the peak memory, and writes everything to
-<results>/<date>-<size>MB.md."""
+<results>/<date>-<size>MB.md. With --only, only the comparisons whose corpus name holds TEXT
+are timed (no checks, memory of those only, no window harness), written to
+<results>/<date>-<size>MB-<TEXT>.md."""
 
 import argparse
 import datetime
@@ -263,6 +265,7 @@ def main() -> int:
     parser.add_argument("--poll-bench", default=None)
     parser.add_argument("--results", default=os.path.join(os.path.dirname(os.path.abspath(__file__)), "results"))
     parser.add_argument("--no-checks", action="store_true")
+    parser.add_argument("--only", default=None)
     args = parser.parse_args()
 
     corpus = os.path.abspath(args.corpus)
@@ -290,6 +293,11 @@ def main() -> int:
         log("note: quorvane-cli does not read QUORVANE_THREADS; its thread counts are its default")
 
     cases = build_cases(cli, corpus, manifest, args.threads)
+    if args.only:
+        cases = [case for case in cases if args.only in case.corpus]
+        if not cases:
+            log(f"no comparison's corpus holds {args.only!r}")
+            return 2
     for case in cases:
         log(f"timing {case.corpus}, {case.keyword}")
         time_case(case, args.runs, args.warmup, args.min_seconds)
@@ -304,12 +312,12 @@ def main() -> int:
             peak_memory(command)
 
     checks = []
-    if not args.no_checks:
+    if not args.no_checks and not args.only:
         log("checking hit counts")
         checks = bench_checks.run_checks(cli, corpus, manifest, args.threads, log)
 
     poll = {}
-    if args.poll_bench:
+    if args.poll_bench and not args.only:
         log("timing the window's row insertion")
         poll = run_poll_bench(args.poll_bench)
 
@@ -317,7 +325,8 @@ def main() -> int:
     report = bench_report.Report(context, manifest, cases, checks, poll)
     print(report.terminal_table())
     os.makedirs(args.results, exist_ok=True)
-    name = f"{datetime.date.today().isoformat()}-{manifest['size_mb']:g}MB.md"
+    only = "" if not args.only else "-" + "".join(c if c.isalnum() else "_" for c in args.only)
+    name = f"{datetime.date.today().isoformat()}-{manifest['size_mb']:g}MB{only}.md"
     path = os.path.join(args.results, name)
     with open(path, "w", encoding="utf-8") as f:
         f.write(report.markdown())

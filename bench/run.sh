@@ -2,7 +2,7 @@
 # The benchmark in one command: tools, Release build, corpus, timings, checks, results file.
 #
 #   bench/run.sh [--size MB] [--runs N] [--min-seconds S] [--warmup N] [--threads N] [--no-checks]
-#                [--corpus DIR]
+#                [--corpus DIR] [--only TEXT]
 #
 # Installs the comparison tools (Debian packages) when missing, builds quorvane-cli (and the
 # window's row-insertion harness, when the window builds) in Release into build-bench/, writes
@@ -10,6 +10,7 @@
 # MB make a quick check), then times quorvane-cli against ripgrep, pdfgrep, mutool, docx2txt,
 # xlsx2csv and unzip/sed on the same files, prints the table of ratios and peak memory, and
 # writes it to bench/results/<date>-<size>MB.md. Exit status 1 when a hit-count check fails.
+# --only TEXT times only the comparisons whose corpus name holds TEXT ("text", "PDF", "PPTX"...).
 set -euo pipefail
 
 bench=$(cd "$(dirname "$0")" && pwd)
@@ -22,6 +23,7 @@ min_seconds=20
 warmup=1
 threads=$(($(nproc) > 2 ? $(nproc) : 2))
 checks=()
+only=()
 corpus=""
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -32,6 +34,7 @@ while [ $# -gt 0 ]; do
     --threads) threads=$2; shift 2 ;;
     --corpus) corpus=$2; shift 2 ;;
     --no-checks) checks=(--no-checks); shift ;;
+    --only) only=(--only "$2"); shift 2 ;;
     -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "run.sh: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -66,4 +69,4 @@ fi
 
 exec python3 "$bench/bench.py" --cli "$build/quorvane-cli" --corpus "$corpus" --runs "$runs" \
   --min-seconds "$min_seconds" --warmup "$warmup" \
-  --threads "$threads" "${poll[@]}" "${checks[@]}"
+  --threads "$threads" "${poll[@]}" "${checks[@]}" "${only[@]}"
