@@ -104,28 +104,7 @@ PdfDocument PdfDocument::open(MupdfContext& mupdf, FileDescriptor file) {
     int needs_password = 0;
     run_guarded(context, [&]() noexcept { needs_password = pdf_needs_password(context, document_pointer); });
     if (needs_password != 0) throw MupdfError("the document is protected by a password");
-    document.page_tree_ = PageTreeCache(context, document_pointer);
     return document;
-}
-
-PdfDocument::PageTreeCache::PageTreeCache(fz_context* context, pdf_document* document) noexcept : context_(context) {
-    try {
-        run_guarded(context, [&]() noexcept { pdf_load_page_tree(context, document); });
-        document_ = document;
-    } catch (const MupdfError&) {
-        // A page tree MuPDF cannot walk whole: each page is looked up in it as it comes.
-    }
-}
-
-void PdfDocument::PageTreeCache::drop() noexcept {
-    if (document_ == nullptr) return;
-    pdf_document* const document = std::exchange(document_, nullptr);
-    fz_context* const context = context_;
-    try {
-        run_guarded(context, [&]() noexcept { pdf_drop_page_tree(context, document); });
-    } catch (const MupdfError&) {
-        // Dropping the cache only frees memory; nothing is left to undo.
-    }
 }
 
 int PdfDocument::page_count() const {

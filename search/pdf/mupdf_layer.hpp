@@ -128,36 +128,6 @@ public:
     PdfPage load_page(int index) const;
 
 private:
-    // MuPDF's cache of the page tree, kept while the document is open: with it a page is found
-    // by its number at once; without it each lookup walks the tree, which for the flat page
-    // list many producers write costs a pass over every page before it.
-    class PageTreeCache {
-    public:
-        PageTreeCache() = default;
-        // Builds the cache; a page tree MuPDF cannot cache leaves it unbuilt (pages are then
-        // looked up in the tree itself).
-        PageTreeCache(fz_context* context, pdf_document* document) noexcept;
-        ~PageTreeCache() { drop(); }
-        PageTreeCache(PageTreeCache&& other) noexcept
-            : context_(other.context_), document_(std::exchange(other.document_, nullptr)) {}
-        PageTreeCache& operator=(PageTreeCache&& other) noexcept {
-            if (this != &other) {
-                drop();
-                context_ = other.context_;
-                document_ = std::exchange(other.document_, nullptr);
-            }
-            return *this;
-        }
-        PageTreeCache(const PageTreeCache&) = delete;
-        PageTreeCache& operator=(const PageTreeCache&) = delete;
-
-    private:
-        void drop() noexcept;
-
-        fz_context* context_ = nullptr;
-        pdf_document* document_ = nullptr;  // set while the cache is built
-    };
-
     struct FileCloser {
         void operator()(std::FILE* file) const { std::fclose(file); }
     };
@@ -166,16 +136,8 @@ private:
     PdfDocument(File file, fz_context* context, pdf_document* document)
         : file_(std::move(file)), document_(context, document) {}
 
-public:
-    PdfDocument(PdfDocument&&) noexcept = default;
-    // Not assignable: the members would be replaced in an order that drops the old document
-    // before its page tree cache.
-    PdfDocument& operator=(PdfDocument&&) = delete;
-
-private:
     File file_;  // declared before document_: MuPDF reads it until the document is dropped
     MupdfOwner<pdf_document, pdf_drop_document> document_;
-    PageTreeCache page_tree_;  // declared after document_: dropped before it
 };
 
 }  // namespace quorvane
