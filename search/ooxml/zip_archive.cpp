@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "search/file_access.hpp"
+#include "search/ooxml/whole_inflate.hpp"
 
 namespace quorvane {
 
@@ -35,8 +37,9 @@ struct EntryCloser {
 
 void ZipArchive::Closer::operator()(zip* archive) const { zip_discard(archive); }
 
-ZipArchive::ZipArchive(const std::string& path, std::uint64_t budget, std::uint64_t in_memory_up_to)
-    : path_(path), budget_(budget) {
+ZipArchive::ZipArchive(const std::string& path, std::uint64_t budget, std::uint64_t in_memory_up_to,
+                       std::uint64_t whole_inflate_up_to)
+    : path_(path), budget_(budget), whole_inflate_up_to_(whole_inflate_up_to) {
     std::uint64_t size = 0;
     FileDescriptor fd = open_regular_file(path, size);
     zip* archive = nullptr;
@@ -120,32 +123,77 @@ std::string ZipArchive::read_index(std::uint64_t index, std::uint64_t limit) con
     return bytes;
 }
 
+bool ZipArchive::inflate_whole(std::uint64_t index, const zip_stat_t& info) const {
+    constexpr zip_uint64_t needed =
+        ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    if ((info.valid & needed) != needed || info.comp_method != ZIP_CM_DEFLATE ||
+        info.encryption_method != ZIP_EM_NONE || info.size == 0 || info.size > whole_inflate_up_to_)
+        return false;
+    // Deflate never grows data by more than a few bytes per 16 KiB block; a larger compressed
+    // size is a damaged entry, left to the stream to report.
+    if (info.comp_size > info.size + info.size / 256 + 1024) return false;
+
+    const std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(archive_.get(), index, ZIP_FL_COMPRESSED));
+    if (!file) return false;
+    const auto compressed_size = static_cast<std::size_t>(info.comp_size);
+    if (compressed_.size() < compressed_size) compressed_.resize(compressed_size);
+    std::size_t got = 0;
+    while (got < compressed_size) {
+        const zip_int64_t n = zip_fread(file.get(), compressed_.data() + got, compressed_size - got);
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+
+    if (!inflater_) inflater_ = std::make_unique<WholeInflater>();
+    const auto size = static_cast<std::size_t>(info.size);
+    if (inflated_.size() < size) inflated_.resize(size);
+    return inflater_->inflate(std::string_view(compressed_.data(), compressed_size), inflated_.data(), size) &&
+           WholeInflater::crc32(std::string_view(inflated_.data(), size)) == info.crc;
+}
+
 void ZipArchive::read_index_chunks(std::uint64_t index, std::uint64_t limit,
                                    const std::function<void(std::string_view)>& sink) const {
     const std::string& name = names_[index];
-    const std::uint64_t declared = declared_size(index);
+    zip_stat_t info;
+    zip_stat_init(&info);
+    const bool known = zip_stat_index(archive_.get(), index, 0, &info) == 0;
+    const std::uint64_t declared = known && (info.valid & ZIP_STAT_SIZE) != 0 ? info.size : 0;
 
     if (declared > limit)
         throw std::runtime_error("entry " + name + " declares more than " + std::to_string(limit >> 20) + " MiB");
 
+    // The limit is checked on the bytes actually inflated, since a declared size can lie.
+    std::uint64_t inflated = 0;
+    const auto hand_over = [&](const char* bytes, std::size_t n) {
+        inflated += n;
+        if (inflated > limit)
+            throw std::runtime_error("entry " + name + " inflates beyond " + std::to_string(limit >> 20) + " MiB");
+        inflated_so_far_ += n;
+        if (inflated_so_far_ > budget_)
+            throw std::runtime_error("the archive's entries inflate beyond " + std::to_string(budget_ >> 20) +
+                                     " MiB together");
+        sink(std::string_view(bytes, n));
+    };
+
+    if (known && inflate_whole(index, info)) {
+        // Taken out of the archive while handed over: the sink may read another entry.
+        std::string bytes = std::exchange(inflated_, {});
+        const auto size = static_cast<std::size_t>(info.size);
+        for (std::size_t at = 0; at < size; at += CHUNK_BYTES)
+            hand_over(bytes.data() + at, std::min(CHUNK_BYTES, size - at));
+        if (bytes.size() > inflated_.size()) inflated_ = std::move(bytes);
+        return;
+    }
+
     const std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(archive_.get(), index, 0));
     if (!file) throw std::runtime_error("cannot open entry " + name + ": " + zip_strerror(archive_.get()));
 
-    // The limit is checked on the bytes actually inflated, since a declared size can lie.
-    std::uint64_t inflated = 0;
     char chunk[CHUNK_BYTES];
     for (;;) {
         const zip_int64_t n = zip_fread(file.get(), chunk, CHUNK_BYTES);
         if (n < 0) throw std::runtime_error("cannot read entry " + name + ": " + zip_file_strerror(file.get()));
         if (n == 0) break;
-        inflated += static_cast<std::uint64_t>(n);
-        if (inflated > limit)
-            throw std::runtime_error("entry " + name + " inflates beyond " + std::to_string(limit >> 20) + " MiB");
-        inflated_so_far_ += static_cast<std::uint64_t>(n);
-        if (inflated_so_far_ > budget_)
-            throw std::runtime_error("the archive's entries inflate beyond " + std::to_string(budget_ >> 20) +
-                                     " MiB together");
-        sink(std::string_view(chunk, static_cast<std::size_t>(n)));
+        hand_over(chunk, static_cast<std::size_t>(n));
     }
 }
 

@@ -11,8 +11,11 @@
 #include <vector>
 
 struct zip;
+struct zip_stat;
 
 namespace quorvane {
+
+class WholeInflater;
 
 // The most bytes one entry may inflate to. An entry beyond it (a decompression bomb, or an
 // entry whose declared size lies) is a failed read, never an exhausted memory.
@@ -27,15 +30,21 @@ inline constexpr std::uint64_t MAX_ARCHIVE_BYTES = 1ull << 30;
 // read where they lie.
 inline constexpr std::uint64_t ARCHIVE_IN_MEMORY_BYTES = 4ull << 20;
 
+// Deflated entries declared up to this size are inflated in one call into a buffer of their
+// size, kept from entry to entry; larger ones are inflated as a stream in chunks.
+inline constexpr std::uint64_t WHOLE_INFLATE_BYTES = 4ull << 20;
+
 // A ZIP archive opened read-only from a regular file; closed when the object goes away.
 class ZipArchive {
 public:
     // Opens the file at `path` as an archive. Only regular files are opened. Throws
     // std::runtime_error with the cause (not a regular file, not a ZIP archive, damaged...).
     // `budget` is the most bytes all reads may inflate together; a file of at most
-    // `in_memory_up_to` bytes is held in memory while the archive is open.
+    // `in_memory_up_to` bytes is held in memory while the archive is open; deflated entries of
+    // at most `whole_inflate_up_to` bytes are inflated in one call.
     explicit ZipArchive(const std::string& path, std::uint64_t budget = MAX_ARCHIVE_BYTES,
-                        std::uint64_t in_memory_up_to = ARCHIVE_IN_MEMORY_BYTES);
+                        std::uint64_t in_memory_up_to = ARCHIVE_IN_MEMORY_BYTES,
+                        std::uint64_t whole_inflate_up_to = WHOLE_INFLATE_BYTES);
     ~ZipArchive();
     ZipArchive(ZipArchive&&) noexcept;
     ZipArchive& operator=(ZipArchive&&) noexcept;
@@ -72,6 +81,10 @@ private:
         void operator()(zip* archive) const;
     };
     std::uint64_t declared_size(std::uint64_t index) const;  // 0 when the archive gives none
+    // Inflates the entry at `index`, described by `info`, in one call into `inflated_` when it
+    // is deflated, small enough and sound (its size and CRC-32 as recorded); false when it is
+    // to be read as a stream instead, which then reports any fault as before.
+    bool inflate_whole(std::uint64_t index, const struct zip_stat& info) const;
     std::string read_index(std::uint64_t index, std::uint64_t limit) const;
     void read_index_chunks(std::uint64_t index, std::uint64_t limit,
                            const std::function<void(std::string_view)>& sink) const;
@@ -80,8 +93,14 @@ private:
     std::string bytes_;  // the whole file, when it is read from memory; outlives archive_
     std::unique_ptr<zip, Closer> archive_;
     std::uint64_t budget_ = MAX_ARCHIVE_BYTES;
+    std::uint64_t whole_inflate_up_to_ = WHOLE_INFLATE_BYTES;
     mutable std::uint64_t inflated_so_far_ = 0;  // bytes inflated by all reads of this archive
     std::vector<std::string> names_;
+    // For entries inflated whole: the decompressor (made at first use), the compressed bytes
+    // and the inflated ones, reused from entry to entry.
+    mutable std::unique_ptr<WholeInflater> inflater_;
+    mutable std::string compressed_;
+    mutable std::string inflated_;
     std::unordered_map<std::string, std::uint64_t> index_by_name_;         // first entry of each name
     std::unordered_map<std::string, std::uint64_t> index_by_folded_name_;  // same, ASCII lower-cased
 };

@@ -81,9 +81,10 @@ TEST(ZipArchive, RefusesFilesThatAreNotArchives) {
 
 // What opening `path` and reading each entry gives, as text: the entries and their bytes, or
 // the errors.
-std::string outcome_of_reading(const std::string& path, std::uint64_t in_memory_up_to) {
+std::string outcome_of_reading(const std::string& path, std::uint64_t in_memory_up_to,
+                               std::uint64_t whole_inflate_up_to = WHOLE_INFLATE_BYTES) {
     try {
-        const ZipArchive archive(path, MAX_ARCHIVE_BYTES, in_memory_up_to);
+        const ZipArchive archive(path, MAX_ARCHIVE_BYTES, in_memory_up_to, whole_inflate_up_to);
         std::string outcome;
         for (const std::string& name : archive.entry_names()) {
             outcome += name + ": ";
@@ -122,6 +123,67 @@ TEST(ZipArchive, FromMemoryOrFromTheFileTheSameArchiveReadsTheSame) {
         EXPECT_EQ(outcome_of_reading(path, 0), outcome_of_reading(path, UINT64_MAX)) << name;
     }
     EXPECT_EQ(outcome_of_reading(sound, 0).find("error"), std::string::npos);
+}
+
+// Overwrites the CRC-32 recorded for every entry of an archive with `crc`.
+void record_crc(const std::string& path, std::uint32_t crc) {
+    std::string bytes = testing::read_file(path);
+    const auto put32 = [&](std::size_t at) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
+    };
+    for (std::size_t at = bytes.find("PK\x03\x04"); at != std::string::npos; at = bytes.find("PK\x03\x04", at + 4))
+        put32(at + 14);
+    for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4))
+        put32(at + 16);
+    write_file(path, bytes);
+}
+
+// Small deflated entries are inflated in one call, larger ones as a stream: on sound and damaged
+// archives both ways give the same bytes and the same errors.
+TEST(ZipArchive, InflatedWholeOrAsAStreamAnEntryReadsTheSame) {
+    TempDir dir;
+    std::string text;
+    for (int i = 0; text.size() < 300000; ++i) text += "段落 " + std::to_string(i * 7919 % 1000) + " の本文\n";
+    const std::string sound = dir.file("sound.zip");
+    write_zip(sound, {{"a.xml", "one"}, {"b.xml", text}, {"empty.xml", ""}});
+    const std::string bytes = testing::read_file(sound);
+    std::vector<std::pair<std::string, std::string>> archives = {{"sound", bytes}};
+    std::string damaged = bytes;
+    damaged[bytes.find("b.xml") + 5 + bytes.size() / 8] ^= 0x55;  // inside b.xml's deflated data
+    archives.emplace_back("damaged data", damaged);
+    archives.emplace_back("cut in the data", bytes.substr(0, bytes.size() / 2));
+    for (const auto& [name, archive_bytes] : archives) {
+        const std::string path = dir.file("x.zip");
+        write_file(path, archive_bytes);
+        const std::string outcome = outcome_of_reading(path, UINT64_MAX);
+        EXPECT_EQ(outcome, outcome_of_reading(path, UINT64_MAX, 0)) << name;
+        EXPECT_EQ(outcome.find("error") == std::string::npos, name == "sound") << name << ": " << outcome;
+    }
+    EXPECT_NE(outcome_of_reading(sound, UINT64_MAX).find(text), std::string::npos);
+
+    const std::string wrong_crc = dir.file("crc.zip");
+    write_zip(wrong_crc, {{"b.xml", text}});
+    record_crc(wrong_crc, 0x12345678);
+    const std::string outcome = outcome_of_reading(wrong_crc, UINT64_MAX);
+    EXPECT_EQ(outcome, outcome_of_reading(wrong_crc, UINT64_MAX, 0));
+    EXPECT_NE(outcome.find("error"), std::string::npos) << outcome;
+}
+
+// An entry inflated whole is handed over in chunks from a buffer the archive reuses; a sink that
+// reads another entry between two chunks must not disturb the chunks still to come.
+TEST(ZipArchive, ASinkMayReadAnotherEntryMidway) {
+    TempDir dir;
+    const std::string path = dir.file("two.zip");
+    std::string first;
+    for (int i = 0; first.size() < 3 * ZipArchive::CHUNK_BYTES; ++i) first += std::to_string(i) + ",";
+    write_zip(path, {{"first.xml", first}, {"second.xml", std::string(200000, 'z')}});
+    const ZipArchive archive(path);
+    std::string got;
+    archive.read_chunks("first.xml", [&](std::string_view chunk) {
+        got.append(chunk);
+        EXPECT_EQ(archive.read("second.xml"), std::string(200000, 'z'));
+    });
+    EXPECT_EQ(got, first);
 }
 
 TEST(XmlPart, RejectsMalformedAndTooDeepDocuments) {
