@@ -9,10 +9,13 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "search/ooxml/xml_part.hpp"
 #include "search/ooxml/zip_archive.hpp"
@@ -20,10 +23,6 @@
 namespace quorvane {
 
 namespace {
-
-// Stands between a namespace URI and a local name in the names expat hands over. U+0001 can
-// occur in no XML 1.0 name or URI, so the split is never ambiguous.
-constexpr char NAMESPACE_SEPARATOR = '\x01';
 
 // The most expat may grow what it reads through entities, as a factor of the part's own bytes.
 // Nothing is expanded in text (see on_default), so only predefined entities count in a sound
@@ -35,30 +34,30 @@ constexpr unsigned long long AMPLIFICATION_CHECKED_FROM = 64u << 10;  // bytes r
 // The largest piece handed to expat at once (its length is an int).
 constexpr std::size_t MAX_PIECE_BYTES = 64u << 20;
 
-struct NameParts {
-    std::string_view uri;
+// A name as written: its prefix ("" when it has none) and its local part.
+struct QualifiedName {
+    std::string_view prefix;
     std::string_view local;
 };
 
-NameParts split_name(const char* name) {
-    const std::string_view full(name);
-    const std::size_t cut = full.rfind(NAMESPACE_SEPARATOR);
-    if (cut == std::string_view::npos) return {{}, full};
-    return {full.substr(0, cut), full.substr(cut + 1)};
+QualifiedName split_qualified(const char* name) {
+    const char* colon = std::strchr(name, ':');
+    if (colon == nullptr) return {{}, std::string_view(name)};
+    return {std::string_view(name, static_cast<std::size_t>(colon - name)), std::string_view(colon + 1)};
 }
+
+// True for the attributes that declare namespaces ("xmlns", "xmlns:p").
+bool is_namespace_declaration(const char* name) {
+    return name[0] == 'x' && std::strncmp(name, "xmlns", 5) == 0 && (name[5] == '\0' || name[5] == ':');
+}
+
+constexpr std::string_view XML_NAMESPACE = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view XMLNS_NAMESPACE = "http://www.w3.org/2000/xmlns/";
 
 // True for the references that need no DTD: "&amp;" "&lt;" "&gt;" "&apos;" "&quot;" and
 // character references; `name` is what stands between "&" and ";".
 bool needs_no_declaration(std::string_view name) {
     return name.starts_with('#') || name == "amp" || name == "lt" || name == "gt" || name == "apos" || name == "quot";
-}
-
-// True when the name `name` (as expat gives it) has the local name `local`.
-bool has_local_name(const char* name, std::string_view local) {
-    // Most attributes have no namespace: their name is the local name itself.
-    if (std::strncmp(name, local.data(), local.size()) == 0 && name[local.size()] == '\0') return true;
-    const char* separator = std::strrchr(name, NAMESPACE_SEPARATOR);
-    return separator != nullptr && std::string_view(separator + 1) == local;
 }
 
 struct ParserFree {
@@ -67,16 +66,91 @@ struct ParserFree {
 
 }  // namespace
 
+// The namespace prefixes in scope at the current start tag, from the declarations of the open
+// elements. expat could resolve names itself, but it then builds a "URI + local name" string
+// for every element and attribute name of the part, which costs a quarter of the parse of a
+// large document; here a prefix is looked up only where asked, and the last answer is kept.
+class XmlNamespaces {
+public:
+    // Takes the namespace declarations among a start tag's attributes (`count` names and values
+    // in turn), the tag standing at `depth`. Returns the cause when one is not allowed in XML.
+    std::optional<std::string> declare(const char* const* attributes, int count, int depth) {
+        for (int i = 0; i + 1 < count; i += 2) {
+            const char* name = attributes[i];
+            if (!is_namespace_declaration(name)) continue;
+            const std::string_view prefix = name[5] == ':' ? std::string_view(name + 6) : std::string_view();
+            const std::string_view uri = attributes[i + 1];
+            if (prefix == "xmlns") return "reserved prefix (xmlns) must not be declared or undeclared";
+            if ((prefix == "xml") != (uri == XML_NAMESPACE))
+                return "reserved prefix (xml) must not be undeclared or bound to another namespace name";
+            if (uri == XMLNS_NAMESPACE) return "prefix must not be bound to one of the reserved namespace names";
+            if (!prefix.empty() && uri.empty()) return "must not undeclare prefix";
+            bindings_.push_back(Binding{std::string(prefix), std::string(uri), depth});
+            ++generation_;
+        }
+        return std::nullopt;
+    }
+
+    // Drops the declarations of the element at `depth`, which ends.
+    void end(int depth) {
+        while (!bindings_.empty() && bindings_.back().depth == depth) {
+            bindings_.pop_back();
+            ++generation_;
+        }
+    }
+
+    // The namespace URI bound to `prefix`; for "" the default namespace ("" when there is none).
+    // Empty when the prefix is not bound.
+    std::optional<std::string_view> uri(std::string_view prefix) const {
+        if (cached_generation_ == generation_ && prefix == cached_prefix_) return cached_uri_;
+        std::optional<std::string_view> found;
+        if (prefix == "xml") {
+            found = XML_NAMESPACE;
+        } else {
+            for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
+                if (it->prefix == prefix) {
+                    found = std::string_view(it->uri);
+                    break;
+                }
+            }
+            if (!found && prefix.empty()) found = std::string_view();
+        }
+        cached_prefix_.assign(prefix);
+        cached_uri_ = found;
+        cached_generation_ = generation_;
+        return found;
+    }
+
+private:
+    struct Binding {
+        std::string prefix;  // "" for the default namespace
+        std::string uri;     // "" takes a default namespace back to none
+        int depth;
+    };
+    std::vector<Binding> bindings_;
+    std::uint64_t generation_ = 1;  // changes whenever bindings_ does
+    mutable std::uint64_t cached_generation_ = 0;
+    mutable std::string cached_prefix_;
+    mutable std::optional<std::string_view> cached_uri_;
+};
+
 std::string_view XmlAttributes::value(std::string_view local) const {
-    for (int i = 0; i + 1 < count_; i += 2)
-        if (has_local_name(pairs_[i], local)) return pairs_[i + 1];
+    for (int i = 0; i + 1 < count_; i += 2) {
+        if (is_namespace_declaration(pairs_[i])) continue;
+        if (split_qualified(pairs_[i]).local == local) return pairs_[i + 1];
+    }
     return {};
 }
 
 std::string_view XmlAttributes::value(std::string_view uri, std::string_view local) const {
     for (int i = 0; i + 1 < count_; i += 2) {
-        const NameParts name = split_name(pairs_[i]);
-        if (name.local == local && name.uri == uri) return pairs_[i + 1];
+        if (is_namespace_declaration(pairs_[i])) continue;
+        const QualifiedName name = split_qualified(pairs_[i]);
+        if (name.local != local) continue;
+        // An attribute without a prefix is in no namespace, whatever the default namespace.
+        const std::string_view attribute_uri =
+            name.prefix.empty() ? std::string_view() : namespaces_.uri(name.prefix).value_or("");
+        if (attribute_uri == uri) return pairs_[i + 1];
     }
     return {};
 }
@@ -94,9 +168,16 @@ struct XmlStreamParser::State {
     bool entities_declared = false;
     bool capturing_tag = false;  // the default handler collects the raw start tag into `tag`
     std::string tag;
-    std::string last_uri;  // the namespace of the last element name that had one
+    XmlNamespaces namespaces;
 
     std::runtime_error error(const std::string& cause) const { return std::runtime_error(part_name + ": " + cause); }
+
+    // An error in the XML at the parser's current place, worded as expat words its own.
+    std::runtime_error xml_error(const std::string& cause) const {
+        const XML_Parser p = parser.get();
+        return error("XML error at line " + std::to_string(XML_GetCurrentLineNumber(p)) + ", column " +
+                     std::to_string(XML_GetCurrentColumnNumber(p)) + ": " + cause);
+    }
 
     // Runs a callback's work; an exception is kept for `parse` to rethrow and stops the parser,
     // since no exception may cross expat's C frames.
@@ -111,27 +192,27 @@ struct XmlStreamParser::State {
         }
     }
 
-    // Splits an element name. Nearly all elements of a part share a namespace or two, so the
-    // name is first compared with the last URI met instead of being scanned for its end.
-    NameParts split_element_name(const char* name) {
-        const std::size_t length = last_uri.size();
-        if (length != 0 && std::strncmp(name, last_uri.data(), length) == 0 && name[length] == NAMESPACE_SEPARATOR)
-            return {std::string_view(name, length), std::string_view(name + length + 1)};
-        const NameParts parts = split_name(name);
-        if (!parts.uri.empty()) last_uri.assign(parts.uri);
-        return parts;
-    }
-
     void start(const char* name, const char** attributes) {
         if (++depth > MAX_XML_DEPTH) throw error("elements nested deeper than " + std::to_string(MAX_XML_DEPTH));
         if (entities_declared) refuse_declared_entities_in_tag();
-        const NameParts parts = split_element_name(name);
-        events.start_element(XmlStartTag{parts.uri, parts.local, depth,
-                                         XmlAttributes(attributes, XML_GetSpecifiedAttributeCount(parser.get()))});
+        const int count = XML_GetSpecifiedAttributeCount(parser.get());
+        if (const std::optional<std::string> cause = namespaces.declare(attributes, count, depth))
+            throw xml_error(*cause);
+        const QualifiedName element = split_qualified(name);
+        const std::optional<std::string_view> uri = namespaces.uri(element.prefix);
+        if (!uri) throw xml_error("unbound prefix");
+        // Every prefix of the tag must be bound, as in a parse that resolves all names.
+        for (int i = 0; i + 1 < count; i += 2) {
+            const QualifiedName attribute = split_qualified(attributes[i]);
+            if (!attribute.prefix.empty() && attribute.prefix != "xmlns" && !namespaces.uri(attribute.prefix))
+                throw xml_error("unbound prefix");
+        }
+        events.start_element(XmlStartTag{*uri, element.local, depth, XmlAttributes(attributes, count, namespaces)});
     }
 
     void end() {
         events.end_element(depth);
+        namespaces.end(depth);
         --depth;
     }
 
@@ -166,9 +247,7 @@ struct XmlStreamParser::State {
         }
         if (status != XML_STATUS_OK) {
             ended = true;
-            const XML_Parser p = parser.get();
-            throw error("XML error at line " + std::to_string(XML_GetCurrentLineNumber(p)) + ", column " +
-                        std::to_string(XML_GetCurrentColumnNumber(p)) + ": " + XML_ErrorString(XML_GetErrorCode(p)));
+            throw xml_error(XML_ErrorString(XML_GetErrorCode(parser.get())));
         }
         if (final) ended = true;
     }
@@ -218,7 +297,7 @@ struct XmlStreamParser::State {
 
 XmlStreamParser::XmlStreamParser(std::string_view part_name, XmlEvents& events)
     : state_(std::make_unique<State>(part_name, events)) {
-    state_->parser.reset(XML_ParserCreateNS(nullptr, NAMESPACE_SEPARATOR));
+    state_->parser.reset(XML_ParserCreate(nullptr));
     const XML_Parser parser = state_->parser.get();
     if (parser == nullptr) throw std::runtime_error(std::string(part_name) + ": cannot create an XML parser");
     XML_SetUserData(parser, state_.get());

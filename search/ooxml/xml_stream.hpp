@@ -8,12 +8,16 @@
 namespace quorvane {
 
 class ZipArchive;
+class XmlNamespaces;
 
-// The attributes written on one start tag (never ones a DTD would add by default).
+// The attributes written on one start tag (never ones a DTD would add by default); the
+// namespace declarations ("xmlns", "xmlns:p") are not among them.
 class XmlAttributes {
 public:
-    // `pairs` holds `count` names and values in turn, as the parser gives them.
-    XmlAttributes(const char* const* pairs, int count) : pairs_(pairs), count_(count) {}
+    // `pairs` holds `count` names (as written, "p:local" or "local") and values in turn, as the
+    // parser gives them; `namespaces` resolves their prefixes.
+    XmlAttributes(const char* const* pairs, int count, const XmlNamespaces& namespaces)
+        : pairs_(pairs), count_(count), namespaces_(namespaces) {}
 
     // The value of the first attribute whose local name is `local`, whatever its namespace
     // ("r:id" and "id" both answer "id"); "" when there is none.
@@ -26,6 +30,7 @@ public:
 private:
     const char* const* pairs_;
     int count_;
+    const XmlNamespaces& namespaces_;
 };
 
 // One element's start tag.
@@ -52,7 +57,7 @@ protected:
 };
 
 // Parses one XML part fed in pieces of any size, UTF-8 or UTF-16 as the part declares, with
-// namespaces resolved. Safe on any input:
+// namespaces resolved (an undeclared prefix is an error). Safe on any input:
 //  - nothing outside the part is ever loaded (no external entity, no external DTD);
 //  - no entity declared in the part's DTD is ever expanded: a reference to one in text is
 //    handed over as its literal text ("&name;"), and a reference to one in an attribute value

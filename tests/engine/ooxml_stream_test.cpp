@@ -104,6 +104,10 @@ INSTANTIATE_TEST_SUITE_P(
                    R"(<p:a xmlns:p="urn:p" xmlns="urn:d"><b p:id="7"/><q:b xmlns:q="urn:p" xmlns:k="urn:k")"
                    R"( k:key="v" id="8"/></p:a>)",
                    "<1urn:p|a><2urn:d|b id=7></2b><2urn:p|b id=8 k:key=v></2b></1a>"},
+        StreamCase{
+            "DeclarationsEndWithTheirElement",
+            R"(<a xmlns="urn:d"><b xmlns="urn:e" xmlns:id="urn:i"><p:c xmlns:p="urn:p"/></b><c/><d xmlns=""/></a>)",
+            "<1urn:d|a><2urn:e|b><3urn:p|c></3c></2b><2urn:d|c></2c><2|d></2d></1a>"},
         StreamCase{"DeclarationCommentAndInstruction",
                    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n<!-- c --><a>x<!-- y -->z<?pi "
                    "data?></a>",
@@ -227,15 +231,18 @@ TEST(XmlStream, NestingIsCappedAtTheMaximumDepth) {
 
 TEST(XmlStream, DamagedOrTruncatedPartsAreErrorsNamingThePart) {
     const char* const cases[] = {
-        "",                     // no element at all
-        "<a><b></b>",           // truncated after a complete child
-        "<a>text",              // truncated in text
-        "<a x=\"1",             // truncated in a tag
-        "<a><b></a>",           // mismatched end tag
-        "<a/><b/>",             // two root elements
-        "<a>\xFF</a>",          // not UTF-8
-        "<p:a/>",               // a prefix nothing declares
-        "<a>&undeclared;</a>",  // a reference without any DTD
+        "",                                                // no element at all
+        "<a><b></b>",                                      // truncated after a complete child
+        "<a>text",                                         // truncated in text
+        "<a x=\"1",                                        // truncated in a tag
+        "<a><b></a>",                                      // mismatched end tag
+        "<a/><b/>",                                        // two root elements
+        "<a>\xFF</a>",                                     // not UTF-8
+        "<p:a/>",                                          // a prefix nothing declares
+        "<a p:x=\"1\"/>",                                  // an attribute's prefix nothing declares
+        "<r><a xmlns:p=\"urn:p\"/><p:b/></r>",             // a declaration ends with its element
+        "<p:a xmlns:p=\"urn:p\"><b xmlns:p=\"\"/></p:a>",  // undeclaring a prefix
+        "<a>&undeclared;</a>",                             // a reference without any DTD
         "<?xml version=\"1.0\" encoding=\"x-unknown\"?><a/>",
     };
     for (const char* xml : cases) {
