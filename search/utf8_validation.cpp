@@ -290,6 +290,13 @@ bool validate_utf8_scalar(std::string_view text) {
 }
 
 bool validate_utf8(std::string_view text) {
+    // Short texts (a cell's number, a label) are often all ASCII: a glance settles them without
+    // the setup of a vector check.
+    if (text.size() <= 16) {
+        unsigned char high = 0;
+        for (const char c : text) high |= static_cast<unsigned char>(c);
+        if (high < 0x80) return true;
+    }
 #ifdef QUORVANE_UTF8_VECTOR
     if (cpu_has_avx512bw()) return validate_utf8_avx512(text);
     if (cpu_has_avx2()) return validate_utf8_avx2(text);

@@ -40,10 +40,32 @@ struct QualifiedName {
     std::string_view local;
 };
 
+// The first ":" of `name`, or its end. Names are short: a plain loop beats a library call.
+const char* colon_or_end(const char* name) {
+    while (*name != '\0' && *name != ':') ++name;
+    return name;
+}
+
 QualifiedName split_qualified(const char* name) {
-    const char* colon = std::strchr(name, ':');
-    if (colon == nullptr) return {{}, std::string_view(name)};
+    const char* colon = colon_or_end(name);
+    if (*colon == '\0') return {{}, std::string_view(name, static_cast<std::size_t>(colon - name))};
     return {std::string_view(name, static_cast<std::size_t>(colon - name)), std::string_view(colon + 1)};
+}
+
+// True when the NUL-terminated `text` equals `expected` (without measuring `text` first).
+bool equals(const char* text, std::string_view expected) {
+    for (const char c : expected) {
+        if (*text != c) return false;
+        ++text;
+    }
+    return *text == '\0';
+}
+
+// True when the name `name`, as written, has the local name `local` ("r:id" and "id" for "id").
+bool has_local_name(const char* name, std::string_view local) {
+    if (equals(name, local)) return true;
+    const char* colon = colon_or_end(name);
+    return *colon == ':' && equals(colon + 1, local);
 }
 
 // True for the attributes that declare namespaces ("xmlns", "xmlns:p").
@@ -72,23 +94,18 @@ struct ParserFree {
 // large document; here a prefix is looked up only where asked, and the last answer is kept.
 class XmlNamespaces {
 public:
-    // Takes the namespace declarations among a start tag's attributes (`count` names and values
-    // in turn), the tag standing at `depth`. Returns the cause when one is not allowed in XML.
-    std::optional<std::string> declare(const char* const* attributes, int count, int depth) {
-        for (int i = 0; i + 1 < count; i += 2) {
-            const char* name = attributes[i];
-            if (!is_namespace_declaration(name)) continue;
-            const std::string_view prefix = name[5] == ':' ? std::string_view(name + 6) : std::string_view();
-            const std::string_view uri = attributes[i + 1];
-            if (prefix == "xmlns") return "reserved prefix (xmlns) must not be declared or undeclared";
-            if ((prefix == "xml") != (uri == XML_NAMESPACE))
-                return "reserved prefix (xml) must not be undeclared or bound to another namespace name";
-            if (uri == XMLNS_NAMESPACE) return "prefix must not be bound to one of the reserved namespace names";
-            if (!prefix.empty() && uri.empty()) return "must not undeclare prefix";
-            bindings_.push_back(Binding{std::string(prefix), std::string(uri), depth});
-            ++generation_;
-        }
-        return std::nullopt;
+    // Takes a namespace declaration of the start tag at `depth`: `name` is "xmlns" or
+    // "xmlns:prefix". Returns the cause when the declaration is not allowed in XML.
+    const char* declare(const char* name, std::string_view uri, int depth) {
+        const std::string_view prefix = name[5] == ':' ? std::string_view(name + 6) : std::string_view();
+        if (prefix == "xmlns") return "reserved prefix (xmlns) must not be declared or undeclared";
+        if ((prefix == "xml") != (uri == XML_NAMESPACE))
+            return "reserved prefix (xml) must not be undeclared or bound to another namespace name";
+        if (uri == XMLNS_NAMESPACE) return "prefix must not be bound to one of the reserved namespace names";
+        if (!prefix.empty() && uri.empty()) return "must not undeclare prefix";
+        bindings_.push_back(Binding{std::string(prefix), std::string(uri), depth});
+        ++generation_;
+        return nullptr;
     }
 
     // Drops the declarations of the element at `depth`, which ends.
@@ -103,25 +120,27 @@ public:
     // Empty when the prefix is not bound.
     std::optional<std::string_view> uri(std::string_view prefix) const {
         if (cached_generation_ == generation_ && prefix == cached_prefix_) return cached_uri_;
+        // "xml:space" and "xml:lang" come between names of another prefix: kept out of the cache.
+        if (prefix == "xml") return XML_NAMESPACE;
+        return look_up(prefix);
+    }
+
+private:
+    std::optional<std::string_view> look_up(std::string_view prefix) const {
         std::optional<std::string_view> found;
-        if (prefix == "xml") {
-            found = XML_NAMESPACE;
-        } else {
-            for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
-                if (it->prefix == prefix) {
-                    found = std::string_view(it->uri);
-                    break;
-                }
+        for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
+            if (it->prefix == prefix) {
+                found = std::string_view(it->uri);
+                break;
             }
-            if (!found && prefix.empty()) found = std::string_view();
         }
+        if (!found && prefix.empty()) found = std::string_view();
         cached_prefix_.assign(prefix);
         cached_uri_ = found;
         cached_generation_ = generation_;
         return found;
     }
 
-private:
     struct Binding {
         std::string prefix;  // "" for the default namespace
         std::string uri;     // "" takes a default namespace back to none
@@ -135,10 +154,8 @@ private:
 };
 
 std::string_view XmlAttributes::value(std::string_view local) const {
-    for (int i = 0; i + 1 < count_; i += 2) {
-        if (is_namespace_declaration(pairs_[i])) continue;
-        if (split_qualified(pairs_[i]).local == local) return pairs_[i + 1];
-    }
+    for (int i = 0; i + 1 < count_; i += 2)
+        if (has_local_name(pairs_[i], local) && !is_namespace_declaration(pairs_[i])) return pairs_[i + 1];
     return {};
 }
 
@@ -196,16 +213,23 @@ struct XmlStreamParser::State {
         if (++depth > MAX_XML_DEPTH) throw error("elements nested deeper than " + std::to_string(MAX_XML_DEPTH));
         if (entities_declared) refuse_declared_entities_in_tag();
         const int count = XML_GetSpecifiedAttributeCount(parser.get());
-        if (const std::optional<std::string> cause = namespaces.declare(attributes, count, depth))
-            throw xml_error(*cause);
+        // The tag's own declarations first: they are in scope for all its names.
+        bool prefixed = false;  // an attribute other than a declaration has a prefix
+        for (int i = 0; i + 1 < count; i += 2) {
+            const char* attribute = attributes[i];
+            if (is_namespace_declaration(attribute)) {
+                if (const char* cause = namespaces.declare(attribute, attributes[i + 1], depth)) throw xml_error(cause);
+            } else if (!prefixed) {
+                prefixed = *colon_or_end(attribute) == ':';
+            }
+        }
         const QualifiedName element = split_qualified(name);
         const std::optional<std::string_view> uri = namespaces.uri(element.prefix);
         if (!uri) throw xml_error("unbound prefix");
         // Every prefix of the tag must be bound, as in a parse that resolves all names.
-        for (int i = 0; i + 1 < count; i += 2) {
-            const QualifiedName attribute = split_qualified(attributes[i]);
-            if (!attribute.prefix.empty() && attribute.prefix != "xmlns" && !namespaces.uri(attribute.prefix))
-                throw xml_error("unbound prefix");
+        for (int i = 0; prefixed && i + 1 < count; i += 2) {
+            if (is_namespace_declaration(attributes[i]) || *colon_or_end(attributes[i]) == '\0') continue;
+            if (!namespaces.uri(split_qualified(attributes[i]).prefix)) throw xml_error("unbound prefix");
         }
         events.start_element(XmlStartTag{*uri, element.local, depth, XmlAttributes(attributes, count, namespaces)});
     }
