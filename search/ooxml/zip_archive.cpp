@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "search/file_access.hpp"
-#include "search/ooxml/whole_inflate.hpp"
+#include "search/ooxml/inflate.hpp"
 
 namespace quorvane {
 
@@ -32,6 +32,60 @@ std::string zip_error_text(int code) {
 struct EntryCloser {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
+
+// True for an entry of plain deflated data whose sizes and CRC-32 the archive records: one that
+// this wrapper inflates itself (anything else is left to libzip).
+bool is_plain_deflate(const zip_stat_t& info) {
+    constexpr zip_uint64_t needed =
+        ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+    return (info.valid & needed) == needed && info.comp_method == ZIP_CM_DEFLATE &&
+           info.encryption_method == ZIP_EM_NONE;
+}
+
+// Inflates the plain deflated entry `index` of `archive` (described by `info`, named `name`) as a
+// stream, handing each piece of at most ZipArchive::CHUNK_BYTES to `hand_over(bytes, size)`,
+// and checks its CRC-32 at the end (with a faster CRC than libzip's own). Throws
+// std::runtime_error when the entry cannot be read or is damaged.
+template <typename HandOver>
+void inflate_stream(zip* archive, std::uint64_t index, const zip_stat_t& info, const std::string& name,
+                    HandOver&& hand_over) {
+    const auto damaged = [&name](const std::string& cause) {
+        return std::runtime_error("cannot read entry " + name + ": " + cause);
+    };
+    const std::unique_ptr<zip_file_t, EntryCloser> file(zip_fopen_index(archive, index, ZIP_FL_COMPRESSED));
+    if (!file) throw std::runtime_error("cannot open entry " + name + ": " + zip_strerror(archive));
+    StreamInflater inflater;
+    constexpr std::size_t CHUNK = ZipArchive::CHUNK_BYTES;
+    const std::unique_ptr<char[]> buffers(new char[2 * CHUNK]);
+    char* const in = buffers.get();
+    char* const out = in + CHUNK;
+    std::uint64_t unread = info.comp_size;  // compressed bytes not read yet
+    std::string_view input;
+    std::uint32_t crc = 0;
+    bool ended = false;
+    while (!ended) {
+        if (input.empty()) {
+            // The compressed bytes end before the stream does: the entry is cut short.
+            if (unread == 0) throw damaged(zip_error_text(ZIP_ER_COMPRESSED_DATA));
+            const zip_int64_t n =
+                zip_fread(file.get(), in, static_cast<std::size_t>(std::min<std::uint64_t>(CHUNK, unread)));
+            if (n < 0) throw damaged(zip_file_strerror(file.get()));
+            if (n == 0) throw damaged(zip_error_text(ZIP_ER_EOF));
+            unread -= static_cast<std::uint64_t>(n);
+            input = std::string_view(in, static_cast<std::size_t>(n));
+        }
+        std::size_t written = 0;
+        try {
+            written = inflater.inflate(input, out, CHUNK, ended);
+        } catch (const std::runtime_error&) {
+            throw damaged(zip_error_text(ZIP_ER_COMPRESSED_DATA));
+        }
+        if (written == 0) continue;
+        crc = crc32_after(crc, std::string_view(out, written));
+        hand_over(out, written);
+    }
+    if (crc != info.crc) throw damaged(zip_error_text(ZIP_ER_CRC));
+}
 
 }  // namespace
 
@@ -124,11 +178,7 @@ std::string ZipArchive::read_index(std::uint64_t index, std::uint64_t limit) con
 }
 
 bool ZipArchive::inflate_whole(std::uint64_t index, const zip_stat_t& info) const {
-    constexpr zip_uint64_t needed =
-        ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
-    if ((info.valid & needed) != needed || info.comp_method != ZIP_CM_DEFLATE ||
-        info.encryption_method != ZIP_EM_NONE || info.size == 0 || info.size > whole_inflate_up_to_)
-        return false;
+    if (info.size == 0 || info.size > whole_inflate_up_to_) return false;
     // Deflate never grows data by more than a few bytes per 16 KiB block; a larger compressed
     // size is a damaged entry, left to the stream to report.
     if (info.comp_size > info.size + info.size / 256 + 1024) return false;
@@ -148,7 +198,7 @@ bool ZipArchive::inflate_whole(std::uint64_t index, const zip_stat_t& info) cons
     const auto size = static_cast<std::size_t>(info.size);
     if (inflated_.size() < size) inflated_.resize(size);
     return inflater_->inflate(std::string_view(compressed_.data(), compressed_size), inflated_.data(), size) &&
-           WholeInflater::crc32(std::string_view(inflated_.data(), size)) == info.crc;
+           crc32_after(0, std::string_view(inflated_.data(), size)) == info.crc;
 }
 
 void ZipArchive::read_index_chunks(std::uint64_t index, std::uint64_t limit,
@@ -175,13 +225,18 @@ void ZipArchive::read_index_chunks(std::uint64_t index, std::uint64_t limit,
         sink(std::string_view(bytes, n));
     };
 
-    if (known && inflate_whole(index, info)) {
-        // Taken out of the archive while handed over: the sink may read another entry.
-        std::string bytes = std::exchange(inflated_, {});
-        const auto size = static_cast<std::size_t>(info.size);
-        for (std::size_t at = 0; at < size; at += CHUNK_BYTES)
-            hand_over(bytes.data() + at, std::min(CHUNK_BYTES, size - at));
-        if (bytes.size() > inflated_.size()) inflated_ = std::move(bytes);
+    if (known && is_plain_deflate(info)) {
+        if (inflate_whole(index, info)) {
+            // Taken out of the archive while handed over: the sink may read another entry.
+            std::string bytes = std::exchange(inflated_, {});
+            const auto size = static_cast<std::size_t>(info.size);
+            for (std::size_t at = 0; at < size; at += CHUNK_BYTES)
+                hand_over(bytes.data() + at, std::min(CHUNK_BYTES, size - at));
+            if (bytes.size() > inflated_.size()) inflated_ = std::move(bytes);
+            return;
+        }
+        // Too large to inflate whole, or unsound: the stream reads it and reports any damage.
+        inflate_stream(archive_.get(), index, info, name, hand_over);
         return;
     }
 

@@ -81,9 +81,9 @@ private:
         void operator()(zip* archive) const;
     };
     std::uint64_t declared_size(std::uint64_t index) const;  // 0 when the archive gives none
-    // Inflates the entry at `index`, described by `info`, in one call into `inflated_` when it
-    // is deflated, small enough and sound (its size and CRC-32 as recorded); false when it is
-    // to be read as a stream instead, which then reports any fault as before.
+    // Inflates the plain deflated entry at `index`, described by `info`, in one call into
+    // `inflated_` when it is small enough and sound (its size and CRC-32 as recorded); false
+    // when it is to be read as a stream instead, which then reports any fault.
     bool inflate_whole(std::uint64_t index, const struct zip_stat& info) const;
     std::string read_index(std::uint64_t index, std::uint64_t limit) const;
     void read_index_chunks(std::uint64_t index, std::uint64_t limit,

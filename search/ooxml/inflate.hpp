@@ -1,12 +1,14 @@
-// Inflating a raw deflate stream whose inflated size is known, in one call (libdeflate).
+// Inflating the raw deflate streams of ZIP entries: whole in one call (libdeflate) or as a stream (zlib).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string_view>
 
 struct libdeflate_decompressor;
+struct z_stream_s;
 
 namespace quorvane {
 
@@ -26,14 +28,33 @@ public:
     // `out` holds nothing of use.
     bool inflate(std::string_view compressed, char* out, std::size_t size);
 
-    // The CRC-32 of `bytes` (as ZIP archives record it).
-    static std::uint32_t crc32(std::string_view bytes);
-
 private:
     struct Free {
         void operator()(libdeflate_decompressor* decompressor) const;
     };
     std::unique_ptr<libdeflate_decompressor, Free> decompressor_;
+};
+
+// The CRC-32 of `bytes` following bytes whose CRC-32 is `crc` (0 for none), as ZIP archives
+// record it; several times faster than zlib's.
+std::uint32_t crc32_after(std::uint32_t crc, std::string_view bytes);
+
+// A raw deflate stream inflated piece by piece with zlib, in the memory of its window.
+class StreamInflater {
+public:
+    // Throws std::bad_alloc when zlib cannot have its state.
+    StreamInflater();
+    ~StreamInflater();
+    StreamInflater(const StreamInflater&) = delete;
+    StreamInflater& operator=(const StreamInflater&) = delete;
+
+    // Inflates from the front of `input` into the `room` bytes at `out`; `input` loses what was
+    // taken. Returns the bytes written, and sets `ended` once the stream's last block is done.
+    // Throws std::runtime_error when the stream is damaged.
+    std::size_t inflate(std::string_view& input, char* out, std::size_t room, bool& ended);
+
+private:
+    std::unique_ptr<z_stream_s> stream_;
 };
 
 }  // namespace quorvane
