@@ -16,12 +16,21 @@ UnitMatcher::UnitMatcher(const std::vector<std::string>& keywords)
 }
 
 void UnitMatcher::add_unit(std::string_view location, std::string_view text) {
-    close_place();
-    std::string replaced;
     // Locations are labels the readers make; one that would not fit a 32-bit length is cut,
     // as ExtractedText cuts it.
-    location_.assign(as_valid_utf8(location.substr(0, std::min<std::size_t>(location.size(), UINT32_MAX)), replaced));
-    text = as_valid_utf8(text, replaced);
+    std::string replaced_location;
+    location = as_valid_utf8(location.substr(0, std::min<std::size_t>(location.size(), UINT32_MAX)), replaced_location);
+    std::string replaced_text;
+    open_place(location, as_valid_utf8(text, replaced_text));
+}
+
+void UnitMatcher::add_valid_unit(std::string_view location, std::string_view text) {
+    open_place(location.substr(0, std::min<std::size_t>(location.size(), UINT32_MAX)), text);
+}
+
+void UnitMatcher::open_place(std::string_view location, std::string_view text) {
+    close_place();
+    location_.assign(location);
     for (std::size_t k = 0; k < finders_.size(); ++k) {
         counts_[k] = count_occurrences(text, finders_[k]);
         if (counts_[k] > 0) previews_[k] = make_preview(text, keywords_[k]);

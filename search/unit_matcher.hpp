@@ -21,12 +21,15 @@ public:
     explicit UnitMatcher(const std::vector<std::string>& keywords);
 
     void add_unit(std::string_view location, std::string_view text) override;
+    void add_valid_unit(std::string_view location, std::string_view text) override;
     void add_count_only(std::string_view text) override;
 
     // Each keyword's records and total, in the keywords' order. The matcher is spent.
     std::vector<FileMatches> take_results();
 
 private:
+    // Opens the place `location` with `text`, both well-formed UTF-8.
+    void open_place(std::string_view location, std::string_view text);
     // Records the open place for each keyword that it holds, and closes it.
     void close_place();
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "search/ooxml/xml_stream.hpp"
+#include "search/text_rules.hpp"
 
 namespace quorvane {
 
@@ -350,6 +351,9 @@ void add_places(const SheetWalk& walk, std::string_view title, const SharedStrin
         }
     };
 
+    // Shared strings are checked as UTF-8 once for the table; with a sound title, each cell's
+    // location and shared text are then known sound.
+    const bool shared_valid = strings.all_valid_utf8() && is_valid_utf8(title);
     const std::string_view texts = walk.texts;
     for (const TextCell& cell : walk.cells) {
         add_comments_before(cell.position, false);
@@ -368,7 +372,11 @@ void add_places(const SheetWalk& walk, std::string_view title, const SharedStrin
         }
         if (text) {
             set_location(cell.position, false);
-            out.add_unit(location, *text);
+            if (cell.kind == ValueKind::shared && shared_valid) {
+                out.add_valid_unit(location, *text);
+            } else {
+                out.add_unit(location, *text);
+            }
         }
         add_comments_before(cell.position, true);
     }

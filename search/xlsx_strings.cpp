@@ -3,6 +3,7 @@
 
 #include "search/ooxml/xml_part.hpp"
 #include "search/ooxml/xml_stream.hpp"
+#include "search/text_rules.hpp"
 
 namespace quorvane {
 
@@ -94,6 +95,9 @@ SharedStrings SharedStrings::read(const ZipArchive& archive, std::string_view pa
     stream_xml_part(archive, part, items);
     table.buffer_.shrink_to_fit();
     table.ends_.shrink_to_fit();
+    // A string is used once per cell that refers to it: checked here once instead.
+    for (std::size_t i = 0; i < table.ends_.size() && table.all_valid_utf8_; ++i)
+        table.all_valid_utf8_ = is_valid_utf8(*table.at(i));
     return table;
 }
 

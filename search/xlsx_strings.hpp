@@ -65,9 +65,13 @@ public:
     // The text of string `index`, or nothing when the table has no such string.
     std::optional<std::string_view> at(std::size_t index) const;
 
+    // True when every string is well-formed UTF-8 (checked once, when the table is read).
+    bool all_valid_utf8() const { return all_valid_utf8_; }
+
 private:
     std::string buffer_;
     std::vector<std::uint64_t> ends_;  // string i spans [ends_[i - 1], ends_[i]) of buffer_
+    bool all_valid_utf8_ = true;
 };
 
 }  // namespace quorvane
