@@ -351,10 +351,14 @@ void add_places(const SheetWalk& walk, std::string_view title, const SharedStrin
         }
     };
 
-    // Shared strings are checked as UTF-8 once for the table; with a sound title, each cell's
-    // location and shared text are then known sound.
-    const bool shared_valid = strings.all_valid_utf8() && is_valid_utf8(title);
+    // Shared strings are checked as UTF-8 once for the table, and the walk's texts once for the
+    // sheet: they are made of whole characters (expat's, or escapes decoded whole), so a cell's
+    // stretch of a sound buffer is sound. With a sound title, each cell's location and text are
+    // then known sound.
     const std::string_view texts = walk.texts;
+    const bool title_valid = is_valid_utf8(title);
+    const bool shared_valid = title_valid && strings.all_valid_utf8();
+    const bool texts_valid = title_valid && is_valid_utf8(texts);
     for (const TextCell& cell : walk.cells) {
         add_comments_before(cell.position, false);
         std::optional<std::string_view> text;
@@ -372,7 +376,7 @@ void add_places(const SheetWalk& walk, std::string_view title, const SharedStrin
         }
         if (text) {
             set_location(cell.position, false);
-            if (cell.kind == ValueKind::shared && shared_valid) {
+            if (cell.kind == ValueKind::shared ? shared_valid : texts_valid) {
                 out.add_valid_unit(location, *text);
             } else {
                 out.add_unit(location, *text);
