@@ -34,18 +34,23 @@ TEST(ZipArchive, EntryInflatingBeyondTheLimitFailsTheRead) {
     EXPECT_EQ(archive.read("big.xml", 4 << 20).size(), 3u << 20);
 }
 
-// Overwrites every uncompressed-size field of a one-entry archive with `size`.
-void lie_about_size(const std::string& path, std::uint32_t size) {
+// Overwrites a 32-bit field of every entry's headers with `value`: at `local_at` in each local
+// header and at `central_at` in each central directory record.
+void overwrite_header_field(const std::string& path, std::size_t local_at, std::size_t central_at,
+                            std::uint32_t value) {
     std::string bytes = testing::read_file(path);
     const auto put32 = [&](std::size_t at) {
-        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
     };
     for (std::size_t at = bytes.find("PK\x03\x04"); at != std::string::npos; at = bytes.find("PK\x03\x04", at + 4))
-        put32(at + 22);
+        put32(at + local_at);
     for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4))
-        put32(at + 24);
+        put32(at + central_at);
     write_file(path, bytes);
 }
+
+// Overwrites every uncompressed-size field of a one-entry archive with `size`.
+void lie_about_size(const std::string& path, std::uint32_t size) { overwrite_header_field(path, 22, 24, size); }
 
 TEST(ZipArchive, DeclaredSizeThatLiesCannotGetPastTheLimit) {
     TempDir dir;
@@ -126,17 +131,7 @@ TEST(ZipArchive, FromMemoryOrFromTheFileTheSameArchiveReadsTheSame) {
 }
 
 // Overwrites the CRC-32 recorded for every entry of an archive with `crc`.
-void record_crc(const std::string& path, std::uint32_t crc) {
-    std::string bytes = testing::read_file(path);
-    const auto put32 = [&](std::size_t at) {
-        for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>((crc >> (8 * i)) & 0xFF);
-    };
-    for (std::size_t at = bytes.find("PK\x03\x04"); at != std::string::npos; at = bytes.find("PK\x03\x04", at + 4))
-        put32(at + 14);
-    for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 4))
-        put32(at + 16);
-    write_file(path, bytes);
-}
+void record_crc(const std::string& path, std::uint32_t crc) { overwrite_header_field(path, 14, 16, crc); }
 
 // Small deflated entries are inflated in one call, larger ones as a stream: on sound and damaged
 // archives both ways give the same bytes and the same errors.
