@@ -95,9 +95,10 @@ SharedStrings SharedStrings::read(const ZipArchive& archive, std::string_view pa
     stream_xml_part(archive, part, items);
     table.buffer_.shrink_to_fit();
     table.ends_.shrink_to_fit();
-    // A string is used once per cell that refers to it: checked here once instead.
-    for (std::size_t i = 0; i < table.ends_.size() && table.all_valid_utf8_; ++i)
-        table.all_valid_utf8_ = is_valid_utf8(*table.at(i));
+    // A string is used once per cell that refers to it: the table is checked here once instead.
+    // Its strings are made of whole characters (expat's, or escapes decoded whole), so each
+    // string of a sound buffer is sound.
+    table.all_valid_utf8_ = is_valid_utf8(table.buffer_);
     return table;
 }
 

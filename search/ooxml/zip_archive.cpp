@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -56,7 +57,7 @@ void inflate_stream(zip* archive, std::uint64_t index, const zip_stat_t& info, c
     if (!file) throw std::runtime_error("cannot open entry " + name + ": " + zip_strerror(archive));
     StreamInflater inflater;
     constexpr std::size_t CHUNK = ZipArchive::CHUNK_BYTES;
-    const std::unique_ptr<char[]> buffers(new char[2 * CHUNK]);
+    const auto buffers = std::make_unique_for_overwrite<char[]>(2 * CHUNK);
     char* const in = buffers.get();
     char* const out = in + CHUNK;
     std::uint64_t unread = info.comp_size;  // compressed bytes not read yet
