@@ -1,7 +1,8 @@
-// Fast search for one byte string: a filter on two rare bytes, 32 or 16 places at a time (AVX2, SSE2).
+// Fast search for one byte string: a filter on two rare bytes, 64, 32 or 16 places at a time.
 #include "search/substring_search.hpp"
 
 #include <array>
+#include <cstdint>
 #include <cstring>
 
 #include "search/cpu_features.hpp"
@@ -63,6 +64,29 @@ __attribute__((target("avx2"))) const char* find_avx2(const char*& p, const char
     return nullptr;
 }
 
+#define QUORVANE_AVX512 __attribute__((target("avx512f,avx512bw,popcnt")))
+
+// find_avx2 with 64 candidate starts at a time.
+QUORVANE_AVX512 const char* find_avx512(const char*& p, const char* end, std::string_view needle, std::size_t rare1,
+                                        std::size_t rare2) {
+    const __m512i first = _mm512_set1_epi8(needle[rare1]);
+    const __m512i second = _mm512_set1_epi8(needle[rare2]);
+    const std::size_t n = needle.size();
+    while (static_cast<std::size_t>(end - p) >= rare2 + 64) {
+        const __m512i a = _mm512_loadu_si512(p + rare1);
+        const __m512i b = _mm512_loadu_si512(p + rare2);
+        std::uint64_t mask = _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(a, first), b, second);
+        while (mask != 0) {
+            const char* candidate = p + __builtin_ctzll(mask);
+            if (static_cast<std::size_t>(end - candidate) >= n && std::memcmp(candidate, needle.data(), n) == 0)
+                return candidate;
+            mask &= mask - 1;
+        }
+        p += 64;
+    }
+    return nullptr;
+}
+
 // The line ends from `p` on (each LF, and each CR that no LF follows), 32 bytes at a time while
 // the loads stay inside [p, end); the rest is left to the caller.
 __attribute__((target("avx2"))) std::size_t count_line_ends_avx2(const char*& p, const char* end) {
@@ -87,8 +111,6 @@ __attribute__((target("avx2"))) std::size_t count_line_ends_avx2(const char*& p,
     }
     return count;
 }
-
-#define QUORVANE_AVX512 __attribute__((target("avx512f,avx512bw,popcnt")))
 
 // The line ends of 64 bytes from `p`, of which the `in` ones are inside the text; the byte
 // after the last one inside reads as 0, so a CR there is lone. Masked-out bytes are not read.
@@ -198,8 +220,11 @@ std::size_t SubstringFinder::find_with(VectorWidth width, std::string_view hayst
     const char* p = begin + from;
     if (width == VectorWidth::scalar) return find_scalar(begin, end, p);
 #ifdef QUORVANE_AVX2_DISPATCH
-    // The wider loop first; the narrower one takes the starts it leaves near the end.
-    // Wider than 32 bytes gains nothing on the filter: it waits for memory.
+    // The widest loop first; each narrower one takes the starts the wider one leaves near the end.
+    if (width == VectorWidth::avx512) {
+        if (const char* hit = find_avx512(p, end, needle_, rare1_, rare2_))
+            return static_cast<std::size_t>(hit - begin);
+    }
     if (width == VectorWidth::avx2 || width == VectorWidth::avx512) {
         if (const char* hit = find_avx2(p, end, needle_, rare1_, rare2_)) return static_cast<std::size_t>(hit - begin);
     }

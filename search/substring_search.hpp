@@ -15,7 +15,7 @@ enum class VectorWidth { scalar, sse2, avx2, avx512 };
 std::vector<VectorWidth> available_vector_widths();
 
 // Finds a fixed byte string. The constructor picks two bytes of the needle that are rare in
-// Japanese and English text; the search compares those two bytes at 16 or 32 candidate places at
+// Japanese and English text; the search compares those two bytes at 16, 32 or 64 candidate places at
 // once and checks the whole needle only where both agree, so text without the needle is
 // skipped at a few instructions per 16 bytes whatever the needle's first byte.
 class SubstringFinder {

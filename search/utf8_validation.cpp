@@ -188,15 +188,26 @@ __attribute__((target("avx2"))) bool validate_utf8_avx2(std::string_view text) {
     const unsigned char* const end = p + text.size();
     __m256i previous = _mm256_setzero_si256();
     __m256i error = _mm256_setzero_si256();
-    while (end - p >= 32) {
-        const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        if (_mm256_movemask_epi8(input) == 0 && _mm256_movemask_epi8(previous) == 0) {
-            previous = input;
+    // Four blocks at a time, for the reason given at the 64-byte check below.
+    while (end - p >= 128) {
+        const auto* block = reinterpret_cast<const __m256i*>(p);
+        const __m256i in0 = _mm256_loadu_si256(block);
+        const __m256i in1 = _mm256_loadu_si256(block + 1);
+        const __m256i in2 = _mm256_loadu_si256(block + 2);
+        const __m256i in3 = _mm256_loadu_si256(block + 3);
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(in0, in1), _mm256_or_si256(in2, in3));
+        if (_mm256_movemask_epi8(_mm256_or_si256(any, previous)) == 0) {
+            previous = in3;
         } else {
-            check_block_256(input, previous, error);
+            check_block_256(in0, previous, error);
+            check_block_256(in1, previous, error);
+            check_block_256(in2, previous, error);
+            check_block_256(in3, previous, error);
         }
-        p += 32;
+        p += 128;
     }
+    for (; end - p >= 32; p += 32)
+        check_block_256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), previous, error);
     alignas(32) unsigned char tail[32] = {};
     std::memcpy(tail, p, static_cast<std::size_t>(end - p));
     check_block_256(_mm256_load_si256(reinterpret_cast<const __m256i*>(tail)), previous, error);
@@ -247,18 +258,27 @@ QUORVANE_AVX512 bool validate_utf8_avx512(std::string_view text) {
     const unsigned char* const end = p + text.size();
     __m512i previous = _mm512_setzero_si512();
     __m512i error = _mm512_setzero_si512();
-    bool previous_ascii = true;
-    while (end - p >= 64) {
-        const __m512i input = _mm512_loadu_si512(p);
-        const bool ascii = _mm512_movepi8_mask(input) == 0;
-        if (ascii && previous_ascii) {
-            previous = input;
+    // Four blocks at a time: ASCII is skipped only where all four and the block before them are
+    // ASCII. Japanese text mixes ASCII and other blocks at random, and a test per block would
+    // guess wrong at every change; a test per four blocks settles on "check" there and on
+    // "skip" in ASCII files.
+    while (end - p >= 256) {
+        const __m512i in0 = _mm512_loadu_si512(p);
+        const __m512i in1 = _mm512_loadu_si512(p + 64);
+        const __m512i in2 = _mm512_loadu_si512(p + 128);
+        const __m512i in3 = _mm512_loadu_si512(p + 192);
+        const __m512i any = _mm512_ternarylogic_epi64(_mm512_or_si512(in0, in1), in2, in3, 0xFE);
+        if (_mm512_movepi8_mask(_mm512_or_si512(any, previous)) == 0) {
+            previous = in3;
         } else {
-            check_block_512(input, previous, error);
+            check_block_512(in0, previous, error);
+            check_block_512(in1, previous, error);
+            check_block_512(in2, previous, error);
+            check_block_512(in3, previous, error);
         }
-        previous_ascii = ascii;
-        p += 64;
+        p += 256;
     }
+    for (; end - p >= 64; p += 64) check_block_512(_mm512_loadu_si512(p), previous, error);
     // The last bytes, padded with zeros as in the narrower checks.
     alignas(64) unsigned char tail[64] = {};
     std::memcpy(tail, p, static_cast<std::size_t>(end - p));

@@ -3,6 +3,7 @@
 // plain-text hits agree with a line-by-line count on random line-end mixes.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -49,18 +50,26 @@ TEST(Utf8Validation, EveryFormAtEveryOffsetOfABlock) {
         {"\xE6\x41\xA5", false},
         {"\xF0\x90\x80\x80\x80", false},
     };
+    // The checks take blocks of up to 64 bytes, and skip groups of four blocks that are all ASCII:
+    // each form stands at every offset of the first blocks and around the ends of the first
+    // groups, followed by nothing, by a short tail, or by a whole group of ASCII.
+    std::vector<std::size_t> offsets;
+    for (const auto& [from, to] : {std::pair{0, 40}, {120, 136}, {250, 262}, {506, 518}})
+        for (int at = from; at < to; ++at) offsets.push_back(static_cast<std::size_t>(at));
+    const std::string tails[] = {"", "tail 文字", std::string(300, 't')};
     for (const Case& c : cases) {
         for (const char* filler : {"a", "日"}) {
-            for (std::size_t before = 0; before < 40; ++before) {
-                for (const bool at_end : {false, true}) {
+            for (const std::size_t before : offsets) {
+                for (const std::string& tail : tails) {
                     std::string text;
                     while (text.size() < before) text += filler;
                     text += c.bytes;
-                    if (!at_end) text += "tail 文字";
+                    text += tail;
                     EXPECT_EQ(validate_utf8(text), c.valid) << "case " << (&c - cases) << " after " << before;
                     for (const Utf8Check check : available_utf8_checks())
                         EXPECT_EQ(validate_utf8_with(check, text), c.valid)
-                            << "check " << static_cast<int>(check) << " case " << (&c - cases) << " after " << before;
+                            << "check " << static_cast<int>(check) << " case " << (&c - cases) << " after " << before
+                            << " tail " << tail.size();
                 }
             }
         }
@@ -85,6 +94,31 @@ TEST(Utf8Validation, VectorAndScalarChecksAgreeOnRandomBytes) {
                 << "check " << static_cast<int>(check) << " " << ::testing::PrintToString(text);
     }
     EXPECT_GT(valid, 100);  // the draw must also give valid strings for the test to mean anything
+}
+
+TEST(Utf8Validation, LongMostlyAsciiTextsAgreeWithTheScalarCheck) {
+    // Long runs of ASCII, so that whole groups of blocks are skipped, with a few characters or
+    // stray bytes anywhere between them.
+    const std::string characters[] = {"日", "\xC3\xA9", "\xF0\xA0\x80\x8B", "\xE6\x97", "\x80", "\xFF", "\xC2"};
+    std::mt19937 random(20261217);
+    int valid = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        const std::size_t size = random() % 1500;
+        while (text.size() < size) {
+            if (random() % 300 == 0)
+                text += characters[random() % std::size(characters)];
+            else
+                text += 'a';
+        }
+        const bool expected = validate_utf8_scalar(text);
+        valid += expected ? 1 : 0;
+        for (const Utf8Check check : available_utf8_checks())
+            ASSERT_EQ(validate_utf8_with(check, text), expected)
+                << "check " << static_cast<int>(check) << " " << ::testing::PrintToString(text);
+    }
+    EXPECT_GT(valid, 200);
+    EXPECT_LT(valid, 3800);
 }
 
 TEST(SubstringFinder, AgreesWithTheStandardSearchOnRandomText) {
