@@ -41,6 +41,15 @@ constexpr std::array<unsigned char, 256> BYTE_RANKS = make_byte_ranks();
 unsigned rank_of(char c) { return BYTE_RANKS[static_cast<unsigned char>(c)]; }
 
 #ifdef QUORVANE_AVX2_DISPATCH
+// Whether the `n` bytes at `a` and at `b` agree. A plain loop rather than memcmp: with a call
+// in a filter loop, the compiler keeps the loop's vectors and counters in memory instead of
+// registers, which costs the filter half its speed.
+inline bool same_bytes(const char* a, const char* b, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // The two-byte filter 32 candidate starts at a time from `p` on, while the loads stay inside
 // [begin, end). Returns the hit, or nullptr with `p` moved to the first start not yet tried.
 __attribute__((target("avx2"))) const char* find_avx2(const char*& p, const char* end, std::string_view needle,
@@ -48,19 +57,19 @@ __attribute__((target("avx2"))) const char* find_avx2(const char*& p, const char
     const __m256i first = _mm256_set1_epi8(needle[rare1]);
     const __m256i second = _mm256_set1_epi8(needle[rare2]);
     const std::size_t n = needle.size();
-    while (static_cast<std::size_t>(end - p) >= rare2 + 32) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + rare1));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + rare2));
+    const char* at = p;
+    for (; static_cast<std::size_t>(end - at) >= rare2 + 32; at += 32) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + rare1));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + rare2));
         auto mask = static_cast<unsigned>(
             _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, second))));
-        while (mask != 0) {
-            const char* candidate = p + __builtin_ctz(mask);
-            if (static_cast<std::size_t>(end - candidate) >= n && std::memcmp(candidate, needle.data(), n) == 0)
+        for (; mask != 0; mask &= mask - 1) {
+            const char* candidate = at + __builtin_ctz(mask);
+            if (static_cast<std::size_t>(end - candidate) >= n && same_bytes(candidate, needle.data(), n))
                 return candidate;
-            mask &= mask - 1;
         }
-        p += 32;
     }
+    p = at;
     return nullptr;
 }
 
@@ -72,18 +81,18 @@ QUORVANE_AVX512 const char* find_avx512(const char*& p, const char* end, std::st
     const __m512i first = _mm512_set1_epi8(needle[rare1]);
     const __m512i second = _mm512_set1_epi8(needle[rare2]);
     const std::size_t n = needle.size();
-    while (static_cast<std::size_t>(end - p) >= rare2 + 64) {
-        const __m512i a = _mm512_loadu_si512(p + rare1);
-        const __m512i b = _mm512_loadu_si512(p + rare2);
+    const char* at = p;
+    for (; static_cast<std::size_t>(end - at) >= rare2 + 64; at += 64) {
+        const __m512i a = _mm512_loadu_si512(at + rare1);
+        const __m512i b = _mm512_loadu_si512(at + rare2);
         std::uint64_t mask = _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(a, first), b, second);
-        while (mask != 0) {
-            const char* candidate = p + __builtin_ctzll(mask);
-            if (static_cast<std::size_t>(end - candidate) >= n && std::memcmp(candidate, needle.data(), n) == 0)
+        for (; mask != 0; mask &= mask - 1) {
+            const char* candidate = at + __builtin_ctzll(mask);
+            if (static_cast<std::size_t>(end - candidate) >= n && same_bytes(candidate, needle.data(), n))
                 return candidate;
-            mask &= mask - 1;
         }
-        p += 64;
     }
+    p = at;
     return nullptr;
 }
 
@@ -239,7 +248,7 @@ std::size_t SubstringFinder::find_with(VectorWidth width, std::string_view hayst
             _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, second))));
         while (mask != 0) {
             const char* candidate = p + __builtin_ctz(mask);
-            if (static_cast<std::size_t>(end - candidate) >= n && std::memcmp(candidate, needle_.data(), n) == 0)
+            if (static_cast<std::size_t>(end - candidate) >= n && same_bytes(candidate, needle_.data(), n))
                 return static_cast<std::size_t>(candidate - begin);
             mask &= mask - 1;
         }
