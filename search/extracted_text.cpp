@@ -150,11 +150,11 @@ LineEndsCounted match_text_lines(std::string_view text, const SubstringFinder& f
         const std::string_view window = text.substr(window_begin, window_end - window_begin);
         if (form == LineForm::compact) {
             LineMatches& lines = result.lines;
-            make_preview_at(window, hit - window_begin, keyword.size(), lines.previews);
+            make_preview_in_valid_text_at(window, hit - window_begin, keyword.size(), lines.previews);
             lines.lines.push_back(LineMatches::Line{line_number, count, lines.previews.size()});
         } else {
             std::string preview;
-            make_preview_at(window, hit - window_begin, keyword.size(), preview);
+            make_preview_in_valid_text_at(window, hit - window_begin, keyword.size(), preview);
             result.records.push_back(MatchRecord{line_label(line_number), count, std::move(preview)});
         }
         result.total += count;

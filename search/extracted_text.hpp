@@ -101,9 +101,9 @@ struct LineEndsCounted {
 
 // Adds to `result` the records of the plain text `text`, whose first line is `first_line`: a
 // record "行{n}" for each line with hits, as ExtractedText::match gives for a whole file.
-// `text` must hold whole lines: it ends where the file does or just after a line end. Returns
-// the line ends it counted on the way, so that a caller counting the text's lines need only
-// count the rest (with count_text_line_ends(text, up_to)).
+// `text` must be valid UTF-8 and hold whole lines: it ends where the file does or just after a
+// line end. Returns the line ends it counted on the way, so that a caller counting the text's
+// lines need only count the rest (with count_text_line_ends(text, up_to)).
 LineEndsCounted match_text_lines(std::string_view text, const SubstringFinder& finder, std::int64_t first_line,
                                  FileMatches& result, LineForm form = LineForm::records);
 

@@ -377,6 +377,16 @@ std::string make_preview(std::string_view text, std::string_view keyword, int ra
     return preview;
 }
 
+void make_preview_in_valid_text_at(std::string_view text, std::size_t hit, std::size_t keyword_size, std::string& out,
+                                   int radius) {
+    // A hit that starts inside a character (a keyword that is not itself valid UTF-8) leaves a
+    // window that is not valid either: that one takes the checked way.
+    if (is_continuation(static_cast<unsigned char>(text[hit])))
+        return make_preview_at(text, hit, keyword_size, out, radius);
+    const std::size_t begin = start_of_characters_before(text, hit, radius);
+    collapse_whitespace(text, begin, end_of_characters_after(text, hit + keyword_size, radius), true, out);
+}
+
 void make_preview_at(std::string_view text, std::size_t hit, std::size_t keyword_size, std::string& out, int radius) {
     const std::size_t begin = start_of_characters_before(text, hit, radius);
     // The window's end, first taken as if the text were valid UTF-8 (lengths from lead bytes).

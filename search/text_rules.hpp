@@ -63,6 +63,11 @@ std::string make_preview(std::string_view text, std::string_view keyword, int ra
 void make_preview_at(std::string_view text, std::size_t hit, std::size_t keyword_size, std::string& out,
                      int radius = PREVIEW_RADIUS);
 
+// make_preview_at for a text the caller knows to be valid UTF-8 (a checked piece of a file), so
+// that the window around the hit is not checked again (unless the hit starts inside a character).
+void make_preview_in_valid_text_at(std::string_view text, std::size_t hit, std::size_t keyword_size, std::string& out,
+                                   int radius = PREVIEW_RADIUS);
+
 // Removes every tag: a "<", one or more characters other than ">", then ">". A "<" directly
 // followed by ">", or one that is never closed, stays in the text.
 std::string strip_tags(std::string_view text);

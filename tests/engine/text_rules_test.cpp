@@ -3,6 +3,7 @@
 
 #include "search/reader.hpp"
 #include "search/text_rules.hpp"
+#include "search/utf8_validation.hpp"
 
 namespace quorvane {
 namespace {
@@ -126,8 +127,16 @@ TEST(MakePreview, EqualsTheRuleTakenOneCharacterAtATimeOnAnyText) {
         const std::string_view keywords[] = {"k", "key", "key", "\u3042", "\x80", "\xE3\x80", "\x98\x80"};
         const std::string_view keyword = keywords[next() % std::size(keywords)];
         const int radius = static_cast<int>(next() % 30);
-        ASSERT_EQ(make_preview(text, keyword, radius), preview_one_character_at_a_time(text, keyword, radius))
+        const std::string expected = preview_one_character_at_a_time(text, keyword, radius);
+        ASSERT_EQ(make_preview(text, keyword, radius), expected)
             << "text " << ::testing::PrintToString(text) << " radius " << radius;
+        // Where the text is known to be valid, the snippet skips its own check and must not differ.
+        if (const std::size_t hit = text.find(keyword); hit != std::string::npos && validate_utf8(text)) {
+            std::string in_valid_text = "before ";
+            make_preview_in_valid_text_at(text, hit, keyword.size(), in_valid_text, radius);
+            ASSERT_EQ(in_valid_text, "before " + expected)
+                << "text " << ::testing::PrintToString(text) << " radius " << radius;
+        }
     }
 }
 
