@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
+#include "search/line_break_search.hpp"
 #include "search/text_rules.hpp"
 #include "search/unit_matcher.hpp"
 
@@ -88,26 +88,6 @@ std::int64_t line_ends_between(std::string_view text, std::size_t from, std::siz
     return ends;
 }
 
-// The offset of the first CR or LF at or after `pos`, or the size of `text` when there is none.
-std::size_t line_end_at_or_after(std::string_view text, std::size_t pos) {
-    const char* const base = text.data();
-    const std::size_t rest = text.size() - pos;
-    const void* lf = std::memchr(base + pos, '\n', rest);
-    const std::size_t lf_at =
-        lf == nullptr ? text.size() : static_cast<std::size_t>(static_cast<const char*>(lf) - base);
-    const void* cr = std::memchr(base + pos, '\r', lf_at - pos);
-    return cr == nullptr ? lf_at : static_cast<std::size_t>(static_cast<const char*>(cr) - base);
-}
-
-// The offset just after the last CR or LF before `pos`, or 0 when there is none.
-std::size_t line_start_before(std::string_view text, std::size_t pos) {
-    const char* const base = text.data();
-    const void* lf = memrchr(base, '\n', pos);
-    const std::size_t after_lf = lf == nullptr ? 0 : static_cast<std::size_t>(static_cast<const char*>(lf) - base) + 1;
-    const void* cr = memrchr(base + after_lf, '\r', pos - after_lf);
-    return cr == nullptr ? after_lf : static_cast<std::size_t>(static_cast<const char*>(cr) - base) + 1;
-}
-
 }  // namespace
 
 FileMatches ExtractedText::match_lines(std::string_view keyword) const {
@@ -131,19 +111,22 @@ LineEndsCounted match_text_lines(std::string_view text, const SubstringFinder& f
         if (hit == std::string_view::npos) break;
 
         line_number += line_ends_between(text, counted_up_to, hit);
-        // The line holding the hit starts after the last line end before it.
-        const std::size_t line_start = line_start_before(text, hit);
-        const std::size_t line_end = line_end_at_or_after(text, hit);
+        // The line ends at the first line break after the hit (the keyword holds none).
+        const std::size_t after = hit + keyword.size();
+        const std::size_t line_end = find_line_break(text, after);
         const bool has_line_end = line_end < text.size();
 
-        const std::int64_t count = count_occurrences(text.substr(hit, line_end - hit), finder);
+        const std::int64_t count = 1 + count_occurrences(text.substr(after, line_end - after), finder);
 
         // The snippet needs at most PREVIEW_RADIUS characters (4 bytes each) on either side of
-        // the first hit, so only that window of a possibly huge line is looked at. A window that
+        // the first hit, so only that window of a possibly huge line is looked at: it starts
+        // `reach` bytes before the hit, or at the line's start where that is nearer. A window that
         // reaches the line's end takes the first byte of the line end with it (CR or LF), one
         // whitespace character whatever the line end's form.
         constexpr std::size_t reach = 4 * PREVIEW_RADIUS;
-        std::size_t window_begin = hit - line_start > reach ? hit - reach : line_start;
+        const std::size_t reach_start = hit > reach ? hit - reach : 0;
+        const std::size_t break_before = find_last_line_break(text, reach_start, hit);
+        std::size_t window_begin = break_before == std::string_view::npos ? reach_start : break_before + 1;
         while (window_begin < hit && (static_cast<unsigned char>(text[window_begin]) & 0xC0) == 0x80) ++window_begin;
         std::size_t window_end = line_end - hit > keyword.size() + reach ? hit + keyword.size() + reach : line_end;
         if (window_end == line_end && has_line_end) ++window_end;

@@ -3,12 +3,14 @@
 // plain-text hits agree with a line-by-line count on random line-end mixes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "search/extracted_text.hpp"
+#include "search/line_break_search.hpp"
 #include "search/substring_search.hpp"
 #include "search/text_rules.hpp"
 #include "search/utf8_validation.hpp"
@@ -196,6 +198,37 @@ TEST(CountLineEnds, AgreesWithAByteByByteCountAtEveryWidth) {
                     cut_expected +=
                         cut[i] == '\n' || (cut[i] == '\r' && (i + 1 == cut.size() || cut[i + 1] != '\n')) ? 1 : 0;
                 ASSERT_EQ(count_line_ends_with(width, cut), cut_expected) << " width " << static_cast<int>(width);
+            }
+        }
+    }
+}
+
+TEST(LineBreakSearch, FindsTheNearestCrOrLfAtEveryWidth) {
+    // Sparse and dense breaks at every offset of the blocks of each width, searched forwards
+    // from every start and backwards over every range.
+    std::mt19937 random(5);
+    for (int round = 0; round < 300; ++round) {
+        std::string text(random() % 200, 'x');
+        const unsigned density = 1 + random() % 60;
+        for (char& c : text) {
+            const unsigned r = random() % (3 * density);
+            c = r == 0 ? '\n' : r == 1 ? '\r' : r == 2 ? '\xE6' : 'x';
+        }
+        for (std::size_t from = 0; from <= text.size() + 1; ++from) {
+            const std::size_t next = std::min(text.find_first_of("\r\n", from), text.size());
+            for (const VectorWidth width : available_vector_widths())
+                ASSERT_EQ(find_line_break_with(width, text, from), next)
+                    << ::testing::PrintToString(text) << " from " << from << " width " << static_cast<int>(width);
+        }
+        for (std::size_t from = 0; from <= text.size(); from += 1 + random() % 7) {
+            for (std::size_t to = from; to <= text.size() + 2; ++to) {
+                const std::size_t end = std::min(to, text.size());
+                const std::size_t last = end == from ? std::string::npos : text.find_last_of("\r\n", end - 1);
+                const std::size_t expected = last == std::string::npos || last < from ? std::string::npos : last;
+                for (const VectorWidth width : available_vector_widths())
+                    ASSERT_EQ(find_last_line_break_with(width, text, from, to), expected)
+                        << ::testing::PrintToString(text) << " [" << from << ", " << to << ") width "
+                        << static_cast<int>(width);
             }
         }
     }
