@@ -75,25 +75,37 @@ __attribute__((target("avx2"))) const char* find_avx2(const char*& p, const char
 
 #define QUORVANE_AVX512 __attribute__((target("avx512f,avx512bw,popcnt")))
 
-// find_avx2 with 64 candidate starts at a time.
-QUORVANE_AVX512 const char* find_avx512(const char*& p, const char* end, std::string_view needle, std::size_t rare1,
+// find_avx2 with 64 candidate starts at a time, to the haystack's end: the last starts (fewer
+// than 64) are read under a mask, so no narrower loop is needed after it. Returns the hit, or
+// nullptr when there is none.
+QUORVANE_AVX512 const char* find_avx512(const char* p, const char* end, std::string_view needle, std::size_t rare1,
                                         std::size_t rare2) {
     const __m512i first = _mm512_set1_epi8(needle[rare1]);
     const __m512i second = _mm512_set1_epi8(needle[rare2]);
     const std::size_t n = needle.size();
-    const char* at = p;
-    for (; static_cast<std::size_t>(end - at) >= rare2 + 64; at += 64) {
-        const __m512i a = _mm512_loadu_si512(at + rare1);
-        const __m512i b = _mm512_loadu_si512(at + rare2);
-        std::uint64_t mask = _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(a, first), b, second);
+    const auto first_hit = [&](const char* at, std::uint64_t mask) -> const char* {
         for (; mask != 0; mask &= mask - 1) {
             const char* candidate = at + __builtin_ctzll(mask);
             if (static_cast<std::size_t>(end - candidate) >= n && same_bytes(candidate, needle.data(), n))
                 return candidate;
         }
+        return nullptr;
+    };
+    for (; static_cast<std::size_t>(end - p) >= rare2 + 64; p += 64) {
+        const __m512i a = _mm512_loadu_si512(p + rare1);
+        const __m512i b = _mm512_loadu_si512(p + rare2);
+        const std::uint64_t mask = _mm512_mask_cmpeq_epi8_mask(_mm512_cmpeq_epi8_mask(a, first), b, second);
+        if (mask != 0) {
+            if (const char* hit = first_hit(p, mask)) return hit;
+        }
     }
-    p = at;
-    return nullptr;
+    // The starts left that have room for the needle: fewer than 64, as rare2 < n.
+    if (static_cast<std::size_t>(end - p) < n) return nullptr;
+    const std::size_t starts = static_cast<std::size_t>(end - p) - n + 1;
+    const __mmask64 in = starts >= 64 ? ~__mmask64{0} : (__mmask64{1} << starts) - 1;
+    const __m512i a = _mm512_maskz_loadu_epi8(in, p + rare1);
+    const __m512i b = _mm512_maskz_loadu_epi8(in, p + rare2);
+    return first_hit(p, _mm512_mask_cmpeq_epi8_mask(_mm512_mask_cmpeq_epi8_mask(in, a, first), b, second));
 }
 
 // The line ends from `p` on (each LF, and each CR that no LF follows), 32 bytes at a time while
@@ -229,12 +241,12 @@ std::size_t SubstringFinder::find_with(VectorWidth width, std::string_view hayst
     const char* p = begin + from;
     if (width == VectorWidth::scalar) return find_scalar(begin, end, p);
 #ifdef QUORVANE_AVX2_DISPATCH
-    // The widest loop first; each narrower one takes the starts the wider one leaves near the end.
     if (width == VectorWidth::avx512) {
-        if (const char* hit = find_avx512(p, end, needle_, rare1_, rare2_))
-            return static_cast<std::size_t>(hit - begin);
+        const char* hit = find_avx512(p, end, needle_, rare1_, rare2_);
+        return hit == nullptr ? std::string_view::npos : static_cast<std::size_t>(hit - begin);
     }
-    if (width == VectorWidth::avx2 || width == VectorWidth::avx512) {
+    // The wider loop first; the narrower one takes the starts the wider one leaves near the end.
+    if (width == VectorWidth::avx2) {
         if (const char* hit = find_avx2(p, end, needle_, rare1_, rare2_)) return static_cast<std::size_t>(hit - begin);
     }
     const __m128i first = _mm_set1_epi8(needle_[rare1_]);
