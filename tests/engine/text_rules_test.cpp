@@ -1,6 +1,8 @@
 // Counting, snippets, tag removal, trimming, splitting and the extension rule.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "search/reader.hpp"
 #include "search/text_rules.hpp"
 #include "search/utf8_validation.hpp"
@@ -137,6 +139,29 @@ TEST(MakePreview, EqualsTheRuleTakenOneCharacterAtATimeOnAnyText) {
             ASSERT_EQ(in_valid_text, "before " + expected)
                 << "text " << ::testing::PrintToString(text) << " radius " << radius;
         }
+    }
+}
+
+TEST(MakePreview, InValidTextEqualsTheRuleTakenOneCharacterAtATime) {
+    // Valid texts only, long enough and with radii wide enough for the window's ends to lie
+    // several 64-byte blocks away from the hit; whitespace of every form near the edges.
+    const std::string_view pieces[] = {"k",      "ey",     " ",      "\t\r\n", "\u3000", "\u00A0",     "\u2028",
+                                       "\u3042", "\u00A9", "\u2010", "x",      "\u1680", "\u205F",     "\u200A",
+                                       "\u200B", "\u0085", "\u2029", "\u202F", "\u3001", "\U0001F600", "漢字"};
+    std::mt19937 random(99);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const std::size_t count = random() % 200;
+        for (std::size_t i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+        const std::string_view keywords[] = {"k", "key", "\u3042", "漢字", "\u3000"};
+        const std::string_view keyword = keywords[random() % std::size(keywords)];
+        const std::size_t hit = text.find(keyword);
+        if (hit == std::string::npos) continue;
+        const int radius = static_cast<int>(random() % 90);
+        std::string preview = "before ";
+        make_preview_in_valid_text_at(text, hit, keyword.size(), preview, radius);
+        ASSERT_EQ(preview, "before " + preview_one_character_at_a_time(text, keyword, radius))
+            << "text " << ::testing::PrintToString(text) << " radius " << radius;
     }
 }
 
