@@ -7,7 +7,7 @@ QUORVANE_PACKAGES=(
   qt6-base-dev libgl-dev fonts-noto-cjk qt6-translations-l10n
   libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libjpeg-dev zlib1g-dev
   libfreetype-dev libharfbuzz-dev libbrotli-dev libpng-dev mupdf-tools
-  libzip-dev libdeflate-dev libpugixml-dev libexpat1-dev nlohmann-json3-dev
+  libzip-dev libdeflate-dev libisal-dev libpugixml-dev libexpat1-dev nlohmann-json3-dev
 )
 
 ensure_packages() {

@@ -1,11 +1,11 @@
-// The libdeflate and zlib wrapper: the only place that calls either.
+// The libdeflate and ISA-L wrapper: the only place that calls either.
 #include "search/ooxml/inflate.hpp"
 
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <algorithm>
-#include <climits>
+#include <cstdint>
 #include <new>
 
 namespace quorvane {
@@ -31,29 +31,28 @@ std::uint32_t crc32_after(std::uint32_t crc, std::string_view bytes) {
     return libdeflate_crc32(crc, bytes.data(), bytes.size());
 }
 
-StreamInflater::StreamInflater() : stream_(std::make_unique<z_stream>()) {
-    // A negative window size: a raw stream, without zlib's header and trailer.
-    if (inflateInit2(stream_.get(), -MAX_WBITS) != Z_OK) throw std::bad_alloc();
+StreamInflater::StreamInflater() : state_(std::make_unique<inflate_state>()) {
+    isal_inflate_init(state_.get());
+    state_->crc_flag = ISAL_DEFLATE;  // a raw stream, without header, trailer or checksum
 }
 
-StreamInflater::~StreamInflater() { inflateEnd(stream_.get()); }
+StreamInflater::~StreamInflater() = default;
 
 std::size_t StreamInflater::inflate(std::string_view& input, char* out, std::size_t room, bool& ended) {
-    z_stream& stream = *stream_;
-    // zlib counts in unsigned ints: larger pieces go in several calls.
-    const std::size_t fed = std::min<std::size_t>(input.size(), UINT_MAX);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
-    stream.avail_in = static_cast<uInt>(fed);
-    stream.next_out = reinterpret_cast<Bytef*>(out);
-    stream.avail_out = static_cast<uInt>(std::min<std::size_t>(room, UINT_MAX));
-    const int status = ::inflate(&stream, Z_NO_FLUSH);
-    input.remove_prefix(fed - stream.avail_in);
-    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR)
-        throw std::runtime_error(stream.msg != nullptr ? stream.msg : "damaged compressed data");
-    ended = status == Z_STREAM_END;
-    const auto written = static_cast<std::size_t>(reinterpret_cast<char*>(stream.next_out) - out);
-    // With input and room to spare, zlib always moves on; standing still means a damaged stream.
-    if (!ended && written == 0 && fed != 0 && stream.avail_in == fed && room != 0)
+    inflate_state& state = *state_;
+    // ISA-L counts in 32 bits: larger pieces go in several calls.
+    const std::size_t fed = std::min<std::size_t>(input.size(), UINT32_MAX);
+    state.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(input.data()));
+    state.avail_in = static_cast<std::uint32_t>(fed);
+    state.next_out = reinterpret_cast<std::uint8_t*>(out);
+    state.avail_out = static_cast<std::uint32_t>(std::min<std::size_t>(room, UINT32_MAX));
+    const int status = isal_inflate(&state);
+    input.remove_prefix(fed - state.avail_in);
+    if (status < 0) throw std::runtime_error("damaged compressed data");
+    ended = state.block_state == ISAL_BLOCK_FINISH;
+    const auto written = static_cast<std::size_t>(reinterpret_cast<char*>(state.next_out) - out);
+    // With input and room to spare, the inflater always moves on; standing still means a damaged stream.
+    if (!ended && written == 0 && fed != 0 && state.avail_in == fed && room != 0)
         throw std::runtime_error("damaged compressed data");
     return written;
 }

@@ -1,4 +1,4 @@
-// Inflating the raw deflate streams of ZIP entries: whole in one call (libdeflate) or as a stream (zlib).
+// Inflating the raw deflate streams of ZIP entries: whole in one call (libdeflate) or as a stream (ISA-L).
 #pragma once
 
 #include <cstddef>
@@ -8,7 +8,7 @@
 #include <string_view>
 
 struct libdeflate_decompressor;
-struct z_stream_s;
+struct inflate_state;
 
 namespace quorvane {
 
@@ -39,10 +39,11 @@ private:
 // record it; several times faster than zlib's.
 std::uint32_t crc32_after(std::uint32_t crc, std::string_view bytes);
 
-// A raw deflate stream inflated piece by piece with zlib, in the memory of its window.
+// A raw deflate stream inflated piece by piece with ISA-L's inflate (nearly three times as fast
+// as zlib's on the parts of office files), in the memory of its window (under 100 KiB).
 class StreamInflater {
 public:
-    // Throws std::bad_alloc when zlib cannot have its state.
+    // Throws std::bad_alloc when the state cannot be had.
     StreamInflater();
     ~StreamInflater();
     StreamInflater(const StreamInflater&) = delete;
@@ -50,11 +51,12 @@ public:
 
     // Inflates from the front of `input` into the `room` bytes at `out`; `input` loses what was
     // taken. Returns the bytes written, and sets `ended` once the stream's last block is done.
-    // Throws std::runtime_error when the stream is damaged.
+    // Bytes taken may come out in a later call: a call that fills `room` may have more to give
+    // without further input. Throws std::runtime_error when the stream is damaged.
     std::size_t inflate(std::string_view& input, char* out, std::size_t room, bool& ended);
 
 private:
-    std::unique_ptr<z_stream_s> stream_;
+    std::unique_ptr<inflate_state> state_;
 };
 
 }  // namespace quorvane

@@ -64,8 +64,9 @@ void inflate_stream(zip* archive, std::uint64_t index, const zip_stat_t& info, c
     std::string_view input;
     std::uint32_t crc = 0;
     bool ended = false;
+    bool filled = false;  // the last call filled the output: it may hold more without input
     while (!ended) {
-        if (input.empty()) {
+        if (input.empty() && !filled) {
             // The compressed bytes end before the stream does: the entry is cut short.
             if (unread == 0) throw damaged(zip_error_text(ZIP_ER_COMPRESSED_DATA));
             const zip_int64_t n =
@@ -81,6 +82,7 @@ void inflate_stream(zip* archive, std::uint64_t index, const zip_stat_t& info, c
         } catch (const std::runtime_error&) {
             throw damaged(zip_error_text(ZIP_ER_COMPRESSED_DATA));
         }
+        filled = written == CHUNK;
         if (written == 0) continue;
         crc = crc32_after(crc, std::string_view(out, written));
         hand_over(out, written);
