@@ -5,6 +5,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "search/match_types.hpp"
@@ -44,6 +45,8 @@ public:
     std::string_view unit_location(std::size_t i) const;
     std::string_view unit_text(std::size_t i) const;
     std::string_view lines_text() const { return lines_; }
+    // Hands over the plain text's memory (for reuse); the text is empty afterwards.
+    std::string release_lines() { return std::exchange(lines_, std::string()); }
 
     // The records and total for one keyword, by the counting and snippet rules.
     FileMatches match(std::string_view keyword) const;

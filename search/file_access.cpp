@@ -161,6 +161,23 @@ std::string read_to_end(const FileDescriptor& fd, std::uint64_t expected_size) {
     return bytes;
 }
 
+std::size_t read_to_end_into(const FileDescriptor& fd, std::uint64_t expected_size, ReadBuffer& buffer) {
+    // As read_to_end: one byte more than expected shows whether the file grew.
+    const auto expected = static_cast<std::size_t>(expected_size);
+    if (buffer.size() < expected + 1) buffer.resize(expected + 1);
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == buffer.size()) buffer.resize(buffer.size() + (buffer.size() / 2) + (1 << 16), filled);
+        const std::size_t wanted = buffer.size() - filled;
+        const long n = read_some(fd, buffer.data() + filled, wanted);
+        if (n < 0) throw_errno("cannot read", errno);
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+        if (static_cast<std::size_t>(n) < wanted && filled >= expected) break;
+    }
+    return filled;
+}
+
 void read_regular_file_in_pieces(const std::string& path, const std::function<void(std::string_view)>& piece) {
     std::uint64_t size = 0;
     const FileDescriptor fd = open_regular_file_nonblocking(path, size);

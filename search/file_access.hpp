@@ -77,6 +77,10 @@ long read_some_at(const FileDescriptor& fd, char* into, std::size_t wanted, std:
 // opened) sizes the result. Throws std::runtime_error with the cause on failure.
 std::string read_to_end(const FileDescriptor& fd, std::uint64_t expected_size);
 
+// As read_to_end, into `buffer` (grown as needed, its old bytes not kept). Returns the number of
+// bytes read; the buffer may be larger. Throws std::runtime_error with the cause on failure.
+std::size_t read_to_end_into(const FileDescriptor& fd, std::uint64_t expected_size, ReadBuffer& buffer);
+
 // Reads the whole regular file at `path`. Throws std::runtime_error with the cause on failure.
 std::string read_regular_file(const std::string& path);
 

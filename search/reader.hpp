@@ -32,6 +32,20 @@ const std::set<std::string>& target_exts();
 // when the name has no dot or only dots before its last dot.
 std::string file_extension(std::string_view path);
 
+// Memory for a plain-text file read whole (its bytes, and its text once checked or decoded),
+// kept from file to file up to a few MiB, so that the next file writes into pages already in
+// hand instead of having the system supply and clear new ones.
+struct WholeTextScratch {
+    static constexpr std::size_t KEPT_BYTES = std::size_t{16} << 20;
+
+    ReadBuffer bytes;
+    std::string text;
+
+    // Takes back a text handed out (ExtractedText::release_lines), keeping its memory unless
+    // it is larger than KEPT_BYTES; gives back the bytes' memory when that is.
+    void keep(std::string released);
+};
+
 // State that readers keep per thread (MuPDF needs one context per thread). A context is
 // used by one thread at a time; each worker thread owns its own.
 class ReaderContext {
@@ -48,9 +62,13 @@ public:
     // Scratch memory for reading files in pieces, kept from file to file.
     ReadBuffer& read_buffer() { return read_buffer_; }
 
+    // Scratch memory for plain-text files read whole, kept from file to file.
+    WholeTextScratch& whole_text() { return whole_text_; }
+
 private:
     std::unique_ptr<MupdfContext> mupdf_;
     ReadBuffer read_buffer_;
+    WholeTextScratch whole_text_;
 };
 
 // A failure that leaves a reader instead of being handled inside it (a PDF page that fails
@@ -65,6 +83,9 @@ public:
 // say (a diagnostic where they ask for one, and the places gathered before the failure);
 // only extract_pdf lets a ReaderFailure out.
 ExtractedText extract_text_based(const std::string& path);
+// The same, with the memory of `scratch`: the text returned holds the memory of scratch.text,
+// which scratch.keep takes back once the text is done with.
+ExtractedText extract_text_based(const std::string& path, WholeTextScratch& scratch);
 ExtractedText extract_pdf(const std::string& path, ReaderContext& context);
 ExtractedText extract_docx(const std::string& path);
 ExtractedText extract_xlsx(const std::string& path);

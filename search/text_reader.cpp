@@ -13,42 +13,61 @@ namespace {
 // together (Japanese text grows by half in UTF-8).
 constexpr std::size_t DECODE_IN_MEMORY_MAX = std::size_t{32} << 20;
 
-// The UTF-8 text of the CP932 file at `path`, decoded as it is read again.
-std::string decode_cp932_file(const std::string& path, std::size_t size_hint) {
-    std::string text;
+// Appends the UTF-8 text of the CP932 file at `path` to `text`, decoded as it is read again.
+void decode_cp932_file(const std::string& path, std::size_t size_hint, std::string& text) {
     text.reserve(size_hint + size_hint / 2);
     Cp932Decoder decoder;
     read_regular_file_in_pieces(path, [&](std::string_view piece) { decoder.decode(piece, text); });
     decoder.finish();
-    return text;
 }
 
 }  // namespace
 
+void WholeTextScratch::keep(std::string released) {
+    if (released.capacity() <= KEPT_BYTES) {
+        released.clear();
+        text = std::move(released);
+    }
+    if (bytes.size() > KEPT_BYTES) bytes.release();
+}
+
 ExtractedText extract_text_based(const std::string& path) {
-    std::string bytes;
+    WholeTextScratch scratch;
+    return extract_text_based(path, scratch);
+}
+
+ExtractedText extract_text_based(const std::string& path, WholeTextScratch& scratch) {
+    std::size_t size = 0;
     try {
-        bytes = read_regular_file(path);
+        std::uint64_t expected = 0;
+        const FileDescriptor fd = open_regular_file(path, expected);
+        size = read_to_end_into(fd, expected, scratch.bytes);
     } catch (const std::exception&) {
         // A file that cannot be opened or read gives no hits and no diagnostic.
         return ExtractedText::from_lines({});
     }
-    const std::string_view text(bytes);
+    const std::string_view bytes(scratch.bytes.data(), size);
     constexpr std::string_view bom = "\xEF\xBB\xBF";
-    const std::string_view body = text.substr(0, 3) == bom ? text.substr(3) : text;
+    const std::string_view body = bytes.substr(0, 3) == bom ? bytes.substr(3) : bytes;
+    std::string text = std::move(scratch.text);
+    text.clear();
     if (is_valid_utf8(body)) {
-        if (body.size() != bytes.size()) bytes.erase(0, bom.size());
-        return ExtractedText::from_lines(std::move(bytes));
+        text.assign(body);
+    } else if (size <= DECODE_IN_MEMORY_MAX) {
+        // A small file is decoded from the same bytes instead of being read a second time.
+        text.reserve(size + size / 2);
+        Cp932Decoder decoder;
+        decoder.decode(bytes, text);
+        decoder.finish();
+    } else {
+        scratch.bytes.release();
+        try {
+            decode_cp932_file(path, size, text);
+        } catch (const std::exception&) {
+            return ExtractedText::from_lines({});  // gone or unreadable since the first read
+        }
     }
-    // A small file is decoded from the same bytes instead of being read a second time.
-    if (bytes.size() <= DECODE_IN_MEMORY_MAX) return ExtractedText::from_lines(decode_cp932(text));
-    const std::size_t size = bytes.size();
-    std::string().swap(bytes);
-    try {
-        return ExtractedText::from_lines(decode_cp932_file(path, size));
-    } catch (const std::exception&) {
-        return ExtractedText::from_lines({});  // gone or unreadable since the first read
-    }
+    return ExtractedText::from_lines(std::move(text));
 }
 
 }  // namespace quorvane

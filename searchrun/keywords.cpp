@@ -59,8 +59,9 @@ FileMatches search_file_for_keywords(const std::string& path, const std::vector<
             if (from_pieces) {
                 matches = std::move(*from_pieces);
             } else {
-                const ExtractedText text = extract_text_based(path);
+                ExtractedText text = extract_text_based(path, context.whole_text());
                 for (const std::string& keyword : distinct) matches.push_back(text.match(keyword));
+                context.whole_text().keep(text.release_lines());
             }
         } else {
             UnitMatcher matcher(distinct);

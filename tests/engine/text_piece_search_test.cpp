@@ -167,6 +167,28 @@ TEST(TextPieceSearch, ABufferGrownForALongLineIsNotKept) {
     EXPECT_LE(buffer.size(), 4096u);
 }
 
+// The whole-file reader reuses one thread's memory from file to file: a larger file before a
+// smaller one, CP932 before UTF-8 and back, a missing file between them must leave nothing of
+// one file in the next.
+TEST(WholeTextScratch, FilesReadOneAfterAnotherGiveWhatFreshReadsGive) {
+    TempDir dir;
+    std::mt19937 random(11);
+    std::vector<std::string> paths;
+    for (const std::size_t length : {200000u, 50u, 90000u, 0u, 3000u, 120000u, 10u}) {
+        for (const bool utf8 : {false, true}) {
+            paths.push_back(dir.file("f" + std::to_string(paths.size()) + ".txt"));
+            write_file(paths.back(), random_text(random, length, utf8));
+        }
+    }
+    paths.insert(paths.begin() + 3, dir.file("missing.txt"));
+    WholeTextScratch scratch;
+    for (const std::string& path : paths) {
+        ExtractedText text = extract_text_based(path, scratch);
+        EXPECT_EQ(text.lines_text(), extract_text_based(path).lines_text()) << path;
+        scratch.keep(text.release_lines());
+    }
+}
+
 // What a search finds when each file is read whole: the decoded text, then matched.
 FileMatches search_whole(const std::string& path, const std::vector<std::string>& keywords, const std::string& mode) {
     const ExtractedText text = extract_text_based(path);
