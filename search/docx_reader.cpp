@@ -45,7 +45,7 @@ void add_comments(const ZipArchive& archive, UnitSink& extracted) noexcept {
         const std::vector<std::string>& names = archive.entry_names();
         if (std::find(names.begin(), names.end(), COMMENTS_PART) == names.end()) return;
         const std::string bytes = archive.read(COMMENTS_PART);  // an exact name is found first
-        extracted.add_unit("コメント", strip_tags(drop_invalid_utf8(bytes)));
+        extracted.add_valid_unit("コメント", strip_tags(drop_invalid_utf8(bytes)));
     } catch (...) {
         // The paragraphs stand without the comments.
     }
@@ -57,8 +57,10 @@ void extract_docx(const std::string& path, UnitSink& extracted) {
     try {
         const ZipArchive archive(path);
         const std::string part = main_document_part(archive);
+        // The paragraphs' texts come from the XML parser, which delivers whole, well-formed
+        // UTF-8 characters only (it rejects a part that is not), so they need no check of their own.
         stream_docx_paragraphs(archive, part, [&extracted](std::size_t number, std::string_view text) {
-            if (!text.empty()) extracted.add_unit("行" + std::to_string(number), text);
+            if (!text.empty()) extracted.add_valid_unit("行" + std::to_string(number), text);
         });
         add_comments(archive, extracted);
     } catch (const std::exception& e) {
