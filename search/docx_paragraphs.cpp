@@ -67,8 +67,12 @@ const ElementRole& role_of(std::string_view local) {
     };
     // Runs, tables, hyperlinks, insertions, content controls, drawings...
     static constexpr ElementRole WALK_THROUGH{{}, Role::walk_through};
+    // Called for every element of the body: names are told apart by length and first letter
+    // before their bytes are compared.
+    if (local.empty()) return WALK_THROUGH;
     for (const ElementRole& entry : ROLES)
-        if (entry.name == local) return entry;
+        if (entry.name.size() == local.size() && entry.name.front() == local.front() && entry.name == local)
+            return entry;
     return WALK_THROUGH;
 }
 
