@@ -118,15 +118,19 @@ public:
 
     // The namespace URI bound to `prefix`; for "" the default namespace ("" when there is none).
     // Empty when the prefix is not bound.
-    std::optional<std::string_view> uri(std::string_view prefix) const {
+    // The answer stays valid until the next call or declaration. (Returned by reference: a
+    // copy of a value built just before would be read back while its parts are still being
+    // written, which stalls the processor on every element.)
+    const std::optional<std::string_view>& uri(std::string_view prefix) const {
         if (cached_generation_ == generation_ && prefix == cached_prefix_) return cached_uri_;
         // "xml:space" and "xml:lang" come between names of another prefix: kept out of the cache.
-        if (prefix == "xml") return XML_NAMESPACE;
+        static const std::optional<std::string_view> xml_namespace = XML_NAMESPACE;
+        if (prefix == "xml") return xml_namespace;
         return look_up(prefix);
     }
 
 private:
-    std::optional<std::string_view> look_up(std::string_view prefix) const {
+    const std::optional<std::string_view>& look_up(std::string_view prefix) const {
         std::optional<std::string_view> found;
         for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
             if (it->prefix == prefix) {
@@ -138,7 +142,7 @@ private:
         cached_prefix_.assign(prefix);
         cached_uri_ = found;
         cached_generation_ = generation_;
-        return found;
+        return cached_uri_;
     }
 
     struct Binding {
@@ -224,14 +228,16 @@ struct XmlStreamParser::State {
             }
         }
         const QualifiedName element = split_qualified(name);
-        const std::optional<std::string_view> uri = namespaces.uri(element.prefix);
+        const std::optional<std::string_view>& uri = namespaces.uri(element.prefix);
         if (!uri) throw xml_error("unbound prefix");
+        const std::string_view element_uri = *uri;  // before the attributes' prefixes are looked up
         // Every prefix of the tag must be bound, as in a parse that resolves all names.
         for (int i = 0; prefixed && i + 1 < count; i += 2) {
             if (is_namespace_declaration(attributes[i]) || *colon_or_end(attributes[i]) == '\0') continue;
             if (!namespaces.uri(split_qualified(attributes[i]).prefix)) throw xml_error("unbound prefix");
         }
-        events.start_element(XmlStartTag{*uri, element.local, depth, XmlAttributes(attributes, count, namespaces)});
+        events.start_element(
+            XmlStartTag{element_uri, element.local, depth, XmlAttributes(attributes, count, namespaces)});
     }
 
     void end() {
