@@ -118,9 +118,7 @@ public:
 
     // The namespace URI bound to `prefix`; for "" the default namespace ("" when there is none).
     // Empty when the prefix is not bound.
-    // The answer stays valid until the next call or declaration. (Returned by reference: a
-    // copy of a value built just before would be read back while its parts are still being
-    // written, which stalls the processor on every element.)
+    // The answer stays valid until the next call or declaration.
     const std::optional<std::string_view>& uri(std::string_view prefix) const {
         if (cached_generation_ == generation_ && prefix == cached_prefix_) return cached_uri_;
         // "xml:space" and "xml:lang" come between names of another prefix: kept out of the cache.
