@@ -33,8 +33,8 @@ const std::set<std::string>& target_exts();
 std::string file_extension(std::string_view path);
 
 // Memory for a plain-text file read whole (its bytes, and its text once checked or decoded),
-// kept from file to file up to a few MiB, so that the next file writes into pages already in
-// hand instead of having the system supply and clear new ones.
+// kept from file to file up to KEPT_BYTES each, so that the next file writes into pages
+// already in hand instead of having the system supply and clear new ones.
 struct WholeTextScratch {
     static constexpr std::size_t KEPT_BYTES = std::size_t{16} << 20;
 
