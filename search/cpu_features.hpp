@@ -19,6 +19,12 @@ inline bool cpu_has_avx512bw() {
     static const bool supported = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
     return supported;
 }
+
+// The bit deposit and extract instructions (pdep, pext).
+inline bool cpu_has_bmi2() {
+    static const bool supported = __builtin_cpu_supports("bmi2");
+    return supported;
+}
 #endif
 
 }  // namespace quorvane

@@ -135,39 +135,24 @@ long read_some_at(const FileDescriptor& fd, char* into, std::size_t wanted, std:
     return read_retrying(fd.get(), into, wanted, static_cast<off_t>(offset));
 }
 
-std::string read_regular_file(const std::string& path) {
-    std::uint64_t size = 0;
-    const FileDescriptor fd = open_checked(path, false, size);
-    return read_to_end(fd, size);
-}
+namespace {
 
-std::string read_to_end(const FileDescriptor& fd, std::uint64_t expected_size) {
-    // Read straight into the result, sized by the file's length; a file that grows meanwhile
-    // is read to its new end, one that shrinks gives what it holds. A read that comes back
-    // short once the length is reached is the end: no further call is needed to learn it.
+// The two ways a buffer grows to `size` bytes, keeping its first `kept`.
+void grow(std::string& bytes, std::size_t size, std::size_t /*kept*/) { bytes.resize(size); }
+void grow(ReadBuffer& bytes, std::size_t size, std::size_t kept) { bytes.resize(size, kept); }
+
+// Reads what is left of `fd` into `buffer` from its start, growing it as needed; returns the
+// number of bytes read. The buffer is sized by the file's length and one byte more, which shows
+// whether the file grew: one that grows meanwhile is read to its new end, one that shrinks
+// gives what it holds. A read that comes back short once the length is reached is the end: no
+// further call is needed to learn it.
+template <typename Buffer>
+std::size_t read_to_end_of(const FileDescriptor& fd, std::uint64_t expected_size, Buffer& buffer) {
     const auto expected = static_cast<std::size_t>(expected_size);
-    std::string bytes(expected + 1, '\0');
+    if (buffer.size() < expected + 1) grow(buffer, expected + 1, 0);
     std::size_t filled = 0;
     for (;;) {
-        if (filled == bytes.size()) bytes.resize(bytes.size() + (bytes.size() / 2) + (1 << 16));
-        const std::size_t wanted = bytes.size() - filled;
-        const long n = read_some(fd, bytes.data() + filled, wanted);
-        if (n < 0) throw_errno("cannot read", errno);
-        if (n == 0) break;
-        filled += static_cast<std::size_t>(n);
-        if (static_cast<std::size_t>(n) < wanted && filled >= expected) break;
-    }
-    bytes.resize(filled);
-    return bytes;
-}
-
-std::size_t read_to_end_into(const FileDescriptor& fd, std::uint64_t expected_size, ReadBuffer& buffer) {
-    // As read_to_end: one byte more than expected shows whether the file grew.
-    const auto expected = static_cast<std::size_t>(expected_size);
-    if (buffer.size() < expected + 1) buffer.resize(expected + 1);
-    std::size_t filled = 0;
-    for (;;) {
-        if (filled == buffer.size()) buffer.resize(buffer.size() + (buffer.size() / 2) + (1 << 16), filled);
+        if (filled == buffer.size()) grow(buffer, buffer.size() + (buffer.size() / 2) + (1 << 16), filled);
         const std::size_t wanted = buffer.size() - filled;
         const long n = read_some(fd, buffer.data() + filled, wanted);
         if (n < 0) throw_errno("cannot read", errno);
@@ -176,6 +161,18 @@ std::size_t read_to_end_into(const FileDescriptor& fd, std::uint64_t expected_si
         if (static_cast<std::size_t>(n) < wanted && filled >= expected) break;
     }
     return filled;
+}
+
+}  // namespace
+
+std::string read_to_end(const FileDescriptor& fd, std::uint64_t expected_size) {
+    std::string bytes;
+    bytes.resize(read_to_end_of(fd, expected_size, bytes));
+    return bytes;
+}
+
+std::size_t read_to_end_into(const FileDescriptor& fd, std::uint64_t expected_size, ReadBuffer& buffer) {
+    return read_to_end_of(fd, expected_size, buffer);
 }
 
 void read_regular_file_in_pieces(const std::string& path, const std::function<void(std::string_view)>& piece) {

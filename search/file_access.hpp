@@ -81,9 +81,6 @@ std::string read_to_end(const FileDescriptor& fd, std::uint64_t expected_size);
 // bytes read; the buffer may be larger. Throws std::runtime_error with the cause on failure.
 std::size_t read_to_end_into(const FileDescriptor& fd, std::uint64_t expected_size, ReadBuffer& buffer);
 
-// Reads the whole regular file at `path`. Throws std::runtime_error with the cause on failure.
-std::string read_regular_file(const std::string& path);
-
 // Reads the regular file at `path` from start to end, handing each piece read (at most 1 MiB)
 // to `piece`. Throws std::runtime_error with the cause on failure, and whatever `piece` throws.
 void read_regular_file_in_pieces(const std::string& path, const std::function<void(std::string_view)>& piece);

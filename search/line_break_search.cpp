@@ -98,12 +98,6 @@ std::size_t find_last_line_break_128(const char* begin, std::size_t from, std::s
 }
 #endif
 
-// The widest of available_vector_widths(), asked once.
-VectorWidth widest_line_break_vectors() {
-    static const VectorWidth widest = available_vector_widths().back();
-    return widest;
-}
-
 }  // namespace
 
 std::size_t find_line_break_with(VectorWidth width, std::string_view text, std::size_t from) {
@@ -143,11 +137,11 @@ std::size_t find_last_line_break_with(VectorWidth width, std::string_view text, 
 }
 
 std::size_t find_line_break(std::string_view text, std::size_t from) {
-    return find_line_break_with(widest_line_break_vectors(), text, from);
+    return find_line_break_with(widest_vector_width(), text, from);
 }
 
 std::size_t find_last_line_break(std::string_view text, std::size_t from, std::size_t to) {
-    return find_last_line_break_with(widest_line_break_vectors(), text, from, to);
+    return find_last_line_break_with(widest_vector_width(), text, from, to);
 }
 
 }  // namespace quorvane

@@ -307,7 +307,8 @@ void make_preview_in_valid_text_at(std::string_view text, std::size_t hit, std::
 #if defined(__SSE2__)
     // (A keyword that ends inside a character leaves a continuation byte at `after`, which the
     // general walk steps over.)
-    if (cpu_has_avx512bw() && (after == text.size() || !is_continuation(static_cast<unsigned char>(text[after])))) {
+    if (cpu_has_avx512bw() && cpu_has_bmi2() &&
+        (after == text.size() || !is_continuation(static_cast<unsigned char>(text[after])))) {
         const std::size_t begin = start_of_characters_before_512(text, hit, radius);
         collapse_whitespace_512(text, begin, end_of_characters_after_512(text, after, radius), out);
         return;

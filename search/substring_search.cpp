@@ -204,15 +204,10 @@ std::size_t SubstringFinder::find_scalar(const char* begin, const char* end, con
     return hit == nullptr ? std::string_view::npos : static_cast<std::size_t>(static_cast<const char*>(hit) - begin);
 }
 
-namespace {
-
-// The widest of available_vector_widths(), asked once.
-VectorWidth widest_vectors() {
+VectorWidth widest_vector_width() {
     static const VectorWidth widest = available_vector_widths().back();
     return widest;
 }
-
-}  // namespace
 
 std::vector<VectorWidth> available_vector_widths() {
     std::vector<VectorWidth> widths{VectorWidth::scalar};
@@ -225,7 +220,7 @@ std::vector<VectorWidth> available_vector_widths() {
 }
 
 std::size_t SubstringFinder::find(std::string_view haystack, std::size_t from) const {
-    return find_with(widest_vectors(), haystack, from);
+    return find_with(widest_vector_width(), haystack, from);
 }
 
 std::size_t SubstringFinder::find_with(VectorWidth width, std::string_view haystack, std::size_t from) const {
@@ -298,6 +293,6 @@ std::size_t count_line_ends_with(VectorWidth width, std::string_view text) {
     return count;
 }
 
-std::size_t count_line_ends(std::string_view text) { return count_line_ends_with(widest_vectors(), text); }
+std::size_t count_line_ends(std::string_view text) { return count_line_ends_with(widest_vector_width(), text); }
 
 }  // namespace quorvane

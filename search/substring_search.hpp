@@ -14,6 +14,9 @@ enum class VectorWidth { scalar, sse2, avx2, avx512 };
 // The widths this processor can run, the scalar one first; the searches below use the widest.
 std::vector<VectorWidth> available_vector_widths();
 
+// The last of available_vector_widths(), asked of the processor once.
+VectorWidth widest_vector_width();
+
 // Finds a fixed byte string. The constructor picks two bytes of the needle that are rare in
 // Japanese and English text; the search compares those two bytes at 16, 32 or 64 candidate places at
 // once and checks the whole needle only where both agree, so text without the needle is

@@ -117,8 +117,7 @@ public:
     }
 
     // The namespace URI bound to `prefix`; for "" the default namespace ("" when there is none).
-    // Empty when the prefix is not bound.
-    // The answer stays valid until the next call or declaration.
+    // Empty when the prefix is not bound. The answer stays valid until the next call or declaration.
     const std::optional<std::string_view>& uri(std::string_view prefix) const {
         if (cached_generation_ == generation_ && prefix == cached_prefix_) return cached_uri_;
         // "xml:space" and "xml:lang" come between names of another prefix: kept out of the cache.
