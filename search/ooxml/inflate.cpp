@@ -42,17 +42,34 @@ std::size_t StreamInflater::inflate(std::string_view& input, char* out, std::siz
     inflate_state& state = *state_;
     // ISA-L counts in 32 bits: larger pieces go in several calls.
     const std::size_t fed = std::min<std::size_t>(input.size(), UINT32_MAX);
-    state.next_in = reinterpret_cast<std::uint8_t*>(const_cast<char*>(input.data()));
+    const auto* const begin = reinterpret_cast<const std::uint8_t*>(input.data());
+    state.next_in = const_cast<std::uint8_t*>(begin);
     state.avail_in = static_cast<std::uint32_t>(fed);
     state.next_out = reinterpret_cast<std::uint8_t*>(out);
     state.avail_out = static_cast<std::uint32_t>(std::min<std::size_t>(room, UINT32_MAX));
     const int status = isal_inflate(&state);
-    input.remove_prefix(fed - state.avail_in);
     if (status < 0) throw std::runtime_error("damaged compressed data");
     ended = state.block_state == ISAL_BLOCK_FINISH;
+
+    // What this call took, counted from the pointers. When the last block ends, ISA-L hands back
+    // the whole bytes it had read ahead by moving `next_in` back; those may have come with an
+    // earlier call, so `next_in` can lie before this call's input (and `avail_in` exceed what
+    // was fed). Such bytes lie past the stream's end, where a sound entry has none: none of
+    // this call's input belongs to the stream then, and the view keeps it all.
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(begin);
+    const std::uintptr_t next = reinterpret_cast<std::uintptr_t>(state.next_in);
+    std::size_t taken = 0;
+    if (next >= start && next - start <= fed) {
+        taken = static_cast<std::size_t>(next - start);
+    } else if (!ended) {
+        // Anywhere else the inflater has lost its place in the input.
+        throw std::runtime_error("damaged compressed data");
+    }
+    input.remove_prefix(taken);
+
     const auto written = static_cast<std::size_t>(reinterpret_cast<char*>(state.next_out) - out);
     // With input and room to spare, the inflater always moves on; standing still means a damaged stream.
-    if (!ended && written == 0 && fed != 0 && state.avail_in == fed && room != 0)
+    if (!ended && written == 0 && taken == 0 && fed != 0 && room != 0)
         throw std::runtime_error("damaged compressed data");
     return written;
 }

@@ -50,7 +50,8 @@ public:
     StreamInflater& operator=(const StreamInflater&) = delete;
 
     // Inflates from the front of `input` into the `room` bytes at `out`; `input` loses what was
-    // taken. Returns the bytes written, and sets `ended` once the stream's last block is done.
+    // taken and never leaves the bytes it was given. Returns the bytes written, and sets `ended`
+    // once the stream's last block is done; `input` then holds only bytes past the stream's end.
     // Bytes taken may come out in a later call: a call that fills `room` may have more to give
     // without further input. Throws std::runtime_error when the stream is damaged.
     std::size_t inflate(std::string_view& input, char* out, std::size_t room, bool& ended);
