@@ -80,8 +80,10 @@ void FileSearchApp::create_widgets() {
     QFrame* text_frame = plain_frame(folder_group);
     auto* text_layout = new QVBoxLayout(text_frame);
     text_layout->setContentsMargins(0, 5, 0, 5);
+    // As wide as its wrapped text at least, so that its lines break at the wrap width and not
+    // where the column's share of the width happens to end. Where the folder rows, the text
+    // and the picture need more than the window's width, the window widens.
     text_display_label = new WrappingLabel(DISPLAY_TEXT_WRAP_WIDTH, text_frame);
-    text_display_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     text_layout->addWidget(text_display_label);
 
     QFrame* image_frame = plain_frame(folder_group);

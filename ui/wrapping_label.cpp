@@ -2,6 +2,7 @@
 #include "ui/wrapping_label.hpp"
 
 #include <QPainter>
+#include <QScreen>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,21 @@ WrappingLabel::WrappingLabel(int wrap_width, QWidget* parent) : QLabel(parent), 
     setAlignment(Qt::AlignCenter);
 }
 
+int WrappingLabel::line_width() const { return std::min(contentsRect().width(), wrap_width_); }
+
+QStringList WrappingLabel::drawn_lines() const {
+    QStringList lines;
+    for (const QString& paragraph : text().split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font());
+        lay_out(layout, line_width());
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            lines << paragraph.mid(line.textStart(), line.textLength());
+        }
+    }
+    return lines;
+}
+
 QSize WrappingLabel::text_size(int width) const {
     // Line breaks of the text separate paragraphs; each wraps on its own.
     qreal height = 0;
@@ -48,14 +64,24 @@ QSize WrappingLabel::text_size(int width) const {
 
 QSize WrappingLabel::sizeHint() const {
     const QMargins margins = contentsMargins();
-    return text_size(wrap_width_) + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+    // A glyph wider than a line sticks out of it: the width stays within the wrap width.
+    QSize text = text_size(wrap_width_);
+    text.setWidth(std::min(text.width(), wrap_width_));
+    return text + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
 }
 
 QSize WrappingLabel::minimumSizeHint() const {
+    const QMargins margins = contentsMargins();
     // One line: a text taller than the room it gets is clipped, centred, rather than pushing
     // the window beyond the screen.
-    const QMargins margins = contentsMargins();
-    return {0, fontMetrics().height() + margins.top() + margins.bottom()};
+    const int height = fontMetrics().height() + margins.top() + margins.bottom();
+    // The wrapped text's width, so that no line breaks before the wrap width. A text taller
+    // than the screen can never show whole: it is clipped in whatever width it gets rather
+    // than widening the window for lines that are not seen.
+    const QSize wanted = sizeHint();
+    const QScreen* shown_on = screen();
+    if (shown_on != nullptr && wanted.height() > shown_on->availableGeometry().height()) return {0, height};
+    return {wanted.width(), height};
 }
 
 void WrappingLabel::paintEvent(QPaintEvent* event) {
@@ -63,7 +89,7 @@ void WrappingLabel::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
     const QRect area = contentsRect();
-    const int width = std::min(area.width(), wrap_width_);
+    const int width = line_width();
     std::vector<std::unique_ptr<QTextLayout>> paragraphs;
     qreal height = 0;
     for (const QString& paragraph : text().split(QLatin1Char('\n'))) {

@@ -1,0 +1,117 @@
+// The display panel as drawn in a shown window: where the text cell's lines break and how they
+// are centred.
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QImage>
+#include <cmath>
+
+#include "ui/wrapping_label.hpp"
+#include "window_fixture.hpp"
+
+namespace quorvane::testing_support {
+namespace {
+
+constexpr int WRAP_WIDTH = 360;
+
+// Lets the window lay itself out and draw.
+void settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+// The columns [first, last] of the pixels darker than `limit` in each band of such rows
+// (one band per drawn line), top to bottom.
+std::vector<std::pair<int, int>> ink_per_line(const QImage& image, int limit) {
+    std::vector<std::pair<int, int>> bands;
+    bool in_band = false;
+    for (int y = 0; y < image.height(); ++y) {
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < limit) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        }
+        if (first < 0) {
+            in_band = false;
+            continue;
+        }
+        if (!in_band) bands.emplace_back(first, last);
+        bands.back() = {std::min(bands.back().first, first), std::max(bands.back().second, last)};
+        in_band = true;
+    }
+    return bands;
+}
+
+struct WrapCase {
+    const char* name;
+    const char* text;
+    bool set_after_show;  // else read from the settings file at start-up
+    int window_width;     // 0: the window's own size
+};
+
+void PrintTo(const WrapCase& c, std::ostream* out) { *out << c.name; }
+
+class DisplayTextWrapping : public WindowTest, public ::testing::WithParamInterface<WrapCase> {};
+
+TEST_P(DisplayTextWrapping, LinesBreakAtTheWrapWidthAndAreCentred) {
+    const WrapCase& c = GetParam();
+    const std::string settings =
+        R"({"display_font_family":"Noto Sans CJK JP","display_font_size":10,"display_text":")" +
+        std::string(c.set_after_show ? "短い" : c.text) + "\"}";
+    appdata.put("config.json", settings);
+    open_window();
+    root->show();
+    settle();
+    if (c.set_after_show) {
+        app->display_text = u8(c.text);
+        app->update_display_text_area();
+    }
+    if (c.window_width > 0) root->resize(c.window_width, root->height());
+    settle();
+
+    WrappingLabel& label = *app->text_display_label;
+    ASSERT_EQ(QFontInfo(label.font()).family(), u8("Noto Sans CJK JP"));
+    const QString text = u8(c.text);
+    const QFontMetricsF metrics(label.font());
+    const QStringList lines = label.drawn_lines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.join(QString()), text);
+    const qreal one_line = metrics.horizontalAdvance(text);
+    if (one_line <= WRAP_WIDTH) {
+        EXPECT_EQ(lines, QStringList{text});
+        EXPECT_GE(label.contentsRect().width(), std::ceil(one_line));
+    } else {
+        ASSERT_GE(lines.size(), 2);
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            // Full up to the wrap width: one more character would not have fitted.
+            const QString line = lines[i];
+            EXPECT_LE(metrics.horizontalAdvance(line), WRAP_WIDTH) << i;
+            EXPECT_GT(metrics.horizontalAdvance(line + lines[i + 1].front()), WRAP_WIDTH) << i;
+        }
+        EXPECT_GE(label.contentsRect().width(), std::ceil(metrics.horizontalAdvance(lines.front())));
+    }
+
+    // Every line is centred in the cell, whatever its width.
+    const QImage drawn = label.grab().toImage();
+    const std::vector<std::pair<int, int>> ink = ink_per_line(drawn, 128);
+    ASSERT_EQ(ink.size(), static_cast<std::size_t>(lines.size()));
+    for (const auto& [first, last] : ink) {
+        EXPECT_NEAR(first, drawn.width() - 1 - last, 3) << first << ".." << last << " of " << drawn.width();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DisplayTextWrapping,
+    ::testing::Values(
+        WrapCase{"one_line_from_the_settings", "本日は定例会議です。資料は共有にあります", false, 0},
+        WrapCase{"one_line_set_later", "本日は定例会議です。資料は共有にあります", true, 0},
+        WrapCase{"long_from_the_settings", "本日は定例会議です資料は共有フォルダにあります会議室は三階の大会議室です",
+                 false, 0},
+        WrapCase{"long_set_later", "本日は定例会議です資料は共有フォルダにあります会議室は三階の大会議室です", true, 0},
+        WrapCase{"long_in_a_wide_window", "本日は定例会議です資料は共有フォルダにあります会議室は三階の大会議室です",
+                 false, 1800}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace quorvane::testing_support
