@@ -16,6 +16,10 @@ QPixmap load_display_picture(const QString& path, QString& error) {
         return {};
     }
     if (image.width() > DISPLAY_PICTURE_BOX || image.height() > DISPLAY_PICTURE_BOX) {
+        // Smooth scaling in the picture's own format goes wrong for some of PNG's formats: a
+        // 1-bit palette loses its colours (black, or black-and-white noise), 16 bits per channel
+        // with alpha gets its channels mixed up. In 8-bit true colour every format keeps them.
+        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         image = image.scaled(DISPLAY_PICTURE_BOX, DISPLAY_PICTURE_BOX, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
     QPixmap picture = QPixmap::fromImage(image);

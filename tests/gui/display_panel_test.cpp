@@ -1,9 +1,11 @@
 // The display panel as drawn in a shown window: where the text cell's lines break and how they
-// are centred.
+// are centred, and the colours of a picture of any PNG format once scaled into its cell.
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QImageReader>
 #include <cmath>
+#include <cstdlib>
 
 #include "ui/wrapping_label.hpp"
 #include "window_fixture.hpp"
@@ -112,6 +114,93 @@ INSTANTIATE_TEST_SUITE_P(
         WrapCase{"long_in_a_wide_window", "本日は定例会議です資料は共有フォルダにあります会議室は三階の大会議室です",
                  false, 1800}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A picture of one colour in one of the formats a PNG file can hold.
+struct PictureCase {
+    const char* name;
+    QImage::Format format;
+    QRgb colour;  // as 8-bit red, green, blue and alpha
+};
+
+void PrintTo(const PictureCase& c, std::ostream* out) { *out << c.name; }
+
+// A `size` picture of `c.colour` in `c.format` (16-bit channels get the 8-bit values times 257).
+QImage uniform_picture(const PictureCase& c, QSize size) {
+    QImage image(size, c.format);
+    switch (c.format) {
+        case QImage::Format_Mono:
+            // The colour is the second of the palette's two entries, neither black nor white.
+            image.setColorTable({qRgb(255, 255, 255), c.colour});
+            image.fill(1);
+            break;
+        case QImage::Format_Indexed8:
+            image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0), c.colour});
+            image.fill(2);
+            break;
+        default:
+            image.fill(QColor::fromRgba(c.colour));
+    }
+    return image;
+}
+
+class DisplayPictureColours : public WindowTest, public ::testing::WithParamInterface<PictureCase> {
+protected:
+    QString saved(const QImage& image, const char* name) const {
+        const QString path = QString::fromStdString(appdata.root() + "/" + name);
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    }
+};
+
+// Every pixel of `picture`, alpha undone, is `colour` within rounding.
+void expect_uniform(const QPixmap& picture, QRgb colour, QSize size) {
+    ASSERT_EQ(picture.size(), size);
+    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    int wrong = 0;
+    QRgb first_wrong = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            const bool close =
+                std::abs(qRed(pixel) - qRed(colour)) <= 3 && std::abs(qGreen(pixel) - qGreen(colour)) <= 3 &&
+                std::abs(qBlue(pixel) - qBlue(colour)) <= 3 && std::abs(qAlpha(pixel) - qAlpha(colour)) <= 3;
+            if (!close && wrong++ == 0) first_wrong = pixel;
+        }
+    }
+    EXPECT_EQ(wrong, 0) << "e.g. #" << std::hex << first_wrong << " for #" << colour;
+}
+
+TEST_P(DisplayPictureColours, KeepTheirColourWhenScaledOrNot) {
+    const PictureCase& c = GetParam();
+    const QString tall = saved(uniform_picture(c, {400, 800}), "tall.png");
+    const QString small = saved(uniform_picture(c, {100, 50}), "small.png");
+    // The file holds the format under test, not a conversion of it.
+    ASSERT_EQ(QImageReader(tall).imageFormat(), c.format);
+    ASSERT_EQ(QImageReader(small).imageFormat(), c.format);
+
+    open_window();
+    root->show();
+    app->open_settings();
+    platform.open_file_answers = {tall, small};
+    app->select_image();
+    expect_uniform(app->main_preview_image, c.colour, {90, 180});
+    expect_uniform(app->settings_preview_image, c.colour, {90, 180});
+    app->select_image();
+    expect_uniform(app->main_preview_image, c.colour, {100, 50});
+    expect_uniform(app->settings_preview_image, c.colour, {100, 50});
+    EXPECT_TRUE(platform.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DisplayPictureColours,
+                         ::testing::Values(PictureCase{"one_bit_palette", QImage::Format_Mono, qRgb(255, 0, 0)},
+                                           PictureCase{"eight_bit_palette", QImage::Format_Indexed8, qRgb(30, 160, 90)},
+                                           PictureCase{"grey_8_bit", QImage::Format_Grayscale8, qRgb(120, 120, 120)},
+                                           PictureCase{"grey_16_bit", QImage::Format_Grayscale16, qRgb(120, 120, 120)},
+                                           PictureCase{"rgb_16_bit", QImage::Format_RGBX64, qRgb(51, 153, 204)},
+                                           PictureCase{"rgba_16_bit", QImage::Format_RGBA64, qRgba(51, 153, 204, 170)},
+                                           PictureCase{"rgb_with_alpha", QImage::Format_ARGB32,
+                                                       qRgba(200, 40, 60, 128)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quorvane::testing_support
