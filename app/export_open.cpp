@@ -1,6 +1,7 @@
 // FileSearchApp's result actions: the CSV export and opening a row's file on a double-click.
 #include <QFile>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTableView>
 #include <chrono>
 #include <exception>
@@ -59,10 +60,13 @@ void FileSearchApp::on_tree_double_click(const QMouseEvent& event) {
         platform_.show_error(root, utf8("エラー"), utf8("ファイルが存在しません。"));
         return;
     }
-    if (const std::optional<QString> failure =
-            platform_.open_with_associated_application(file_url_from_raw_path(path.native()))) {
-        platform_.show_error(root, utf8("エラー"), utf8("ファイルを開けませんでした。\n") + *failure);
-    }
+    // The failure may come long after this handler, from the event loop: by then this object
+    // may be gone although the window it was built in is still there.
+    platform_.open_with_associated_application(
+        root, file_url_from_raw_path(path.native()), [self = QPointer<FileSearchApp>(this)](const QString& failure) {
+            if (self.isNull()) return;
+            self->platform_.show_error(self->root, utf8("エラー"), utf8("ファイルを開けませんでした。\n") + failure);
+        });
 }
 
 }  // namespace quorvane

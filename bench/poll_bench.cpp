@@ -46,7 +46,7 @@ public:
                                             const QString&) override {
         return std::nullopt;
     }
-    std::optional<QString> open_with_associated_application(const QUrl&) override { return std::nullopt; }
+    void open_with_associated_application(QWidget*, const QUrl&, std::function<void(const QString&)>) override {}
     QStringList font_families() override { return {QStringLiteral("Noto Sans CJK JP")}; }
 };
 

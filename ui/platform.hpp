@@ -1,6 +1,7 @@
 // Everything the window asks of the desktop: message boxes, file choosers, opening files, fonts.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -44,9 +45,14 @@ public:
                                                     const QString& default_suffix) = 0;
 
     // Asks the desktop to open the local file that `file_url` names with its associated
-    // application, without waiting for it and without a shell. Returns nothing on success, else
-    // the description of the failure.
-    virtual std::optional<QString> open_with_associated_application(const QUrl& file_url) = 0;
+    // application, without a shell, and returns at once, never waiting for the application.
+    // When the open fails, `on_failure` is called once with the failure's own message: before
+    // the call returns when the failure is known at once, else later from the event loop (a
+    // launcher program that exits with an error). It is never called after `parent` has been
+    // destroyed: whatever watches the open is a child object of `parent`, and stops with it
+    // without stopping the open itself. `parent` must not be null.
+    virtual void open_with_associated_application(QWidget* parent, const QUrl& file_url,
+                                                  std::function<void(const QString& failure)> on_failure) = 0;
 
     // The families of the installed fonts.
     virtual QStringList font_families() = 0;

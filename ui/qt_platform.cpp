@@ -45,11 +45,12 @@ std::optional<QString> QtPlatform::choose_save_file(QWidget* parent, const QStri
     return dialog.selectedFiles().constFirst();
 }
 
-std::optional<QString> QtPlatform::open_with_associated_application(const QUrl& file_url) {
-    // Qt hands the encoded URL to the desktop's launcher as one argument, never to a shell.
-    if (QDesktopServices::openUrl(file_url)) return std::nullopt;
-    return QString::fromUtf8("関連付けられたアプリケーションを起動できませんでした: %1")
-        .arg(file_url.toDisplayString(QUrl::PreferLocalFile));
+void QtPlatform::open_with_associated_application(QWidget*, const QUrl& file_url,
+                                                  std::function<void(const QString& failure)> on_failure) {
+    // Qt hands the encoded URL to the desktop as one argument, never to a shell.
+    if (QDesktopServices::openUrl(file_url)) return;
+    on_failure(QString::fromUtf8("関連付けられたアプリケーションを起動できませんでした: %1")
+                   .arg(file_url.toDisplayString(QUrl::PreferLocalFile)));
 }
 
 QStringList QtPlatform::font_families() { return QFontDatabase::families(); }

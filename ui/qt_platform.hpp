@@ -16,7 +16,8 @@ public:
     std::optional<QString> choose_save_file(QWidget* parent, const QString& title,
                                             const std::vector<FileFilter>& filters,
                                             const QString& default_suffix) override;
-    std::optional<QString> open_with_associated_application(const QUrl& file_url) override;
+    void open_with_associated_application(QWidget* parent, const QUrl& file_url,
+                                          std::function<void(const QString& failure)> on_failure) override;
     QStringList font_families() override;
 };
 

@@ -310,6 +310,32 @@ TEST_F(OpeningFiles, AFailedOpenShowsTheDesktopsReason) {
               (std::vector<ShownBox>{{"error", u8("エラー"), u8("ファイルを開けませんでした。\nno application")}}));
 }
 
+// A launcher that fails tells so from the event loop, after the double-click's handler.
+TEST_F(OpeningFiles, AFailureReportedLaterShowsTheBoxOverTheWindow) {
+    show_rows({row_for("a.txt", 1)});
+    platform.open_failure = u8("xdg-open: no method available for opening 'file:///a.txt'");
+    platform.open_fails_later = true;
+    double_click(0, 3);
+    EXPECT_TRUE(platform.boxes.empty());
+    EXPECT_EQ(platform.open_parents, std::vector<QWidget*>{root.get()});
+    for (int i = 0; i < 50 && platform.boxes.empty(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(platform.boxes,
+              (std::vector<ShownBox>{{"error", u8("エラー"),
+                                      u8("ファイルを開けませんでした。\nxdg-open: no method available for opening "
+                                         "'file:///a.txt'")}}));
+    EXPECT_EQ(platform.box_parents, std::vector<QWidget*>{root.get()});
+}
+
+TEST_F(OpeningFiles, AFailureAfterTheWindowsControllerHasGoneShowsNothing) {
+    show_rows({row_for("a.txt", 1)});
+    platform.open_failure = u8("no application");
+    platform.open_fails_later = true;
+    double_click(0, 0);
+    app.reset();  // the window itself is still there: the failure still arrives
+    for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(platform.boxes.empty());
+}
+
 // Names that a shell or a URL would take apart, and one that is not valid UTF-8.
 struct NameCase {
     const char* name;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <deque>
@@ -56,9 +57,14 @@ public:
     std::vector<FileDialogRequest> open_file_requests;
     std::deque<QString> save_file_answers;
     std::vector<FileDialogRequest> save_file_requests;
-    // The URLs handed to the desktop's open action, and its answer (nothing: success).
+    // The URLs handed to the desktop's open action, with the window each was opened over, and
+    // its answer (nothing: success). The failure is reported before the call returns, or, when
+    // `open_fails_later`, from the event loop as a launcher that exits with an error reports it
+    // (never once the parent has gone).
     std::vector<QUrl> opened_urls;
+    std::vector<QWidget*> open_parents;
     std::optional<QString> open_failure;
+    bool open_fails_later = false;
     QStringList families{QStringLiteral("Noto Sans CJK JP"), QStringLiteral("DejaVu Sans")};
 
     void show_information(QWidget* parent, const QString& title, const QString& message) override {
@@ -85,9 +91,16 @@ public:
         save_file_requests.push_back({parent, title, filters, default_suffix});
         return next(save_file_answers);
     }
-    std::optional<QString> open_with_associated_application(const QUrl& file_url) override {
+    void open_with_associated_application(QWidget* parent, const QUrl& file_url,
+                                          std::function<void(const QString&)> on_failure) override {
         opened_urls.push_back(file_url);
-        return open_failure;
+        open_parents.push_back(parent);
+        if (!open_failure) return;
+        if (!open_fails_later) {
+            on_failure(*open_failure);
+            return;
+        }
+        QTimer::singleShot(0, parent, [on_failure, failure = *open_failure] { on_failure(failure); });
     }
     QStringList font_families() override { return families; }
 
