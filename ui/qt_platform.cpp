@@ -6,6 +6,9 @@
 #include <QFontDatabase>
 #include <QMessageBox>
 #include <QUrl>
+#include <utility>
+
+#include "ui/desktop_launcher.hpp"
 
 namespace quorvane {
 
@@ -45,8 +48,14 @@ std::optional<QString> QtPlatform::choose_save_file(QWidget* parent, const QStri
     return dialog.selectedFiles().constFirst();
 }
 
-void QtPlatform::open_with_associated_application(QWidget*, const QUrl& file_url,
+void QtPlatform::open_with_associated_application(QWidget* parent, const QUrl& file_url,
                                                   std::function<void(const QString& failure)> on_failure) {
+    // On Linux, QDesktopServices only tells whether xdg-open started, not whether it found an
+    // application: the launcher is run and watched here instead.
+    if (const QString launcher = find_desktop_launcher(); !launcher.isEmpty() && parent != nullptr) {
+        launch_and_watch(launcher, file_url, *parent, std::move(on_failure));
+        return;
+    }
     // Qt hands the encoded URL to the desktop as one argument, never to a shell.
     if (QDesktopServices::openUrl(file_url)) return;
     on_failure(QString::fromUtf8("関連付けられたアプリケーションを起動できませんでした: %1")

@@ -1,4 +1,4 @@
-// The desktop as Qt offers it: QMessageBox, QFileDialog, QDesktopServices, QFontDatabase.
+// The desktop as Qt offers it: QMessageBox, QFileDialog, QDesktopServices (or xdg-open), QFontDatabase.
 #pragma once
 
 #include "ui/platform.hpp"
@@ -16,6 +16,8 @@ public:
     std::optional<QString> choose_save_file(QWidget* parent, const QString& title,
                                             const std::vector<FileFilter>& filters,
                                             const QString& default_suffix) override;
+    // Where the desktop has a launcher program (xdg-open), runs and watches it, as only its exit
+    // status tells whether the file opened; elsewhere QDesktopServices, whose answer is final.
     void open_with_associated_application(QWidget* parent, const QUrl& file_url,
                                           std::function<void(const QString& failure)> on_failure) override;
     QStringList font_families() override;
