@@ -21,8 +21,9 @@ struct StyleColors {
 // windows and boxes that have it as parent: plain frames (exactly QFrame, not its subclasses) on
 // the main background; group boxes and their captions on the frame background; labels on the
 // frame background with the text colour; buttons with the text colour; the result table white
-// with the text colour and its headings on the accent colour. Entries, radio buttons, drop-downs
-// and scroll bars keep the theme's colours.
+// with the text colour and its headings on the accent colour. The text colour is for enabled
+// controls: disabled ones keep the theme's greyed text (a disabled heading on the theme's
+// button colour). Entries, radio buttons, drop-downs and scroll bars keep the theme's colours.
 QString style_sheet(const StyleColors& colors);
 
 }  // namespace quorvane
