@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "app/file_search_app.hpp"
-#include "search/diagnostics.hpp"
+#include "base/diagnostics.hpp"
 #include "ui/display_picture.hpp"
 #include "ui/platform.hpp"
 #include "ui/wrapping_label.hpp"

@@ -9,8 +9,8 @@
 #include <system_error>
 
 #include "app/file_search_app.hpp"
-#include "search/diagnostics.hpp"
-#include "ui/csv_writer.hpp"
+#include "base/diagnostics.hpp"
+#include "export/csv_writer.hpp"
 #include "ui/file_url.hpp"
 #include "ui/platform.hpp"
 

@@ -2,7 +2,7 @@
 #include <QStringList>
 
 #include "app/file_search_app.hpp"
-#include "search/text_rules.hpp"
+#include "base/unicode_text.hpp"
 #include "store/history.hpp"
 #include "ui/history_combo.hpp"
 #include "ui/platform.hpp"

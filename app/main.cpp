@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "app/file_search_app.hpp"
-#include "search/diagnostics.hpp"
-#include "searchrun/allocator_tuning.hpp"
-#include "searchrun/time_zone.hpp"
+#include "base/allocator_tuning.hpp"
+#include "base/diagnostics.hpp"
+#include "base/time_zone.hpp"
 #include "ui/qt_platform.hpp"
 #include "ui/qt_translation.hpp"
 

@@ -10,10 +10,11 @@
 #include <variant>
 
 #include "app/file_search_app.hpp"
-#include "search/diagnostics.hpp"
-#include "search/text_rules.hpp"
+#include "base/diagnostics.hpp"
+#include "base/unicode_text.hpp"
 #include "searchrun/collect_files.hpp"
 #include "searchrun/keywords.hpp"
+#include "searchrun/run_texts.hpp"
 #include "store/history.hpp"
 #include "ui/keyword_highlight.hpp"
 #include "ui/platform.hpp"
@@ -49,38 +50,31 @@ std::vector<std::vector<ResultRow>> take_rows(std::vector<std::vector<ResultRow>
 }  // namespace
 
 void FileSearchApp::start_search() {
-    const std::string keyword_text(trim_whitespace(keyword_var.get_utf8()));
-    if (keyword_text.empty()) {
-        platform_.show_warning(root, utf8("警告"), utf8("検索キーワードを入力してください。"));
+    std::vector<std::string> folder_fields;
+    for (const TextVar& folder : folder_vars) folder_fields.push_back(folder.get_utf8());
+    RunInput input = check_run_input(keyword_var.get_utf8(), folder_fields);
+    if (!input.problem.empty()) {
+        platform_.show_warning(root, utf8("警告"), utf8(input.problem));
         return;
     }
-    const std::vector<std::string> keywords = split_keywords(keyword_text);
-    std::string mode = search_mode_var.get_utf8();
-    if (mode.empty()) mode = "AND";
-
-    std::vector<std::string> folders;
-    for (const TextVar& folder : folder_vars) {
-        std::string trimmed(trim_whitespace(folder.get_utf8()));
-        if (!trimmed.empty()) folders.push_back(std::move(trimmed));
-    }
-    if (folders.empty()) {
-        platform_.show_warning(root, utf8("警告"), utf8("少なくとも1つの検索対象フォルダを指定してください。"));
-        return;
-    }
+    // The radio buttons' rule: "AND" (or nothing chosen) is AND, anything else OR.
+    const std::string mode_text = search_mode_var.get_utf8();
+    const SearchMode mode =
+        mode_text.empty() || mode_text == "AND" ? SearchMode::all_keywords : SearchMode::any_keyword;
     if (is_searching) {
         platform_.show_information(root, utf8("情報"), utf8("検索処理が既に実行中です。"));
         return;
     }
 
     _save_folders(true);
-    add_history(keyword_text);
+    add_history(input.keyword_text);
     refresh_history();
-    last_keyword = keyword_text;
+    last_keyword = input.keyword_text;
     result_model_->clear_rows();
 
-    std::vector<std::string> files = collect_files(folders);
+    std::vector<std::string> files = collect_files(input.folders);
     if (files.empty()) {
-        platform_.show_information(root, utf8("情報"), utf8("対象ファイルが見つかりませんでした。"));
+        platform_.show_information(root, utf8("情報"), utf8(std::string(NO_TARGET_FILES_TEXT)));
         status_var.set(utf8(IDLE_STATUS_TEXT));
         return;
     }
@@ -94,10 +88,10 @@ void FileSearchApp::start_search() {
 
     (void)result_queue->take_all();  // anything left over belongs to no run
     QStringList highlighted;
-    for (const std::string& keyword : keywords) highlighted << utf8(keyword);
+    for (const std::string& keyword : input.keywords) highlighted << utf8(keyword);
     preview_delegate_->set_keywords(highlighted);
 
-    SearchJob job{keywords, mode, std::move(files)};
+    SearchJob job{std::move(input.keywords), mode, std::move(files)};
     try {
         // Detached: the program never waits for a worker. The worker holds its own references
         // to the flag and the queue, so they live as long as it does.
@@ -138,7 +132,7 @@ void FileSearchApp::process_queue() {
     std::size_t rows_applied = 0;
     for (PlacedMessage& placed : taken.others) {
         if (const auto* status = std::get_if<StatusMessage>(&placed.message)) {
-            status_var.set(utf8(status->text));
+            status_var.set(utf8(progress_text(*status)));
         } else if (const auto* done = std::get_if<DoneMessage>(&placed.message)) {
             // The rows that came before "done" are in the table when its box shows.
             result_model_->append_blocks(take_rows(taken.row_blocks, next_block, placed.rows_before - rows_applied));
@@ -146,15 +140,12 @@ void FileSearchApp::process_queue() {
             is_searching = false;
             cancel_button->setEnabled(false);
             search_button->setEnabled(true);
-            const QString total = QString::number(done->total_files);
-            const QString matched = QString::number(done->matched_files);
             const QString hits = QString::number(results.size());
+            status_var.set(utf8(final_status_text(*done)));
             if (done->cancelled) {
-                status_var.set(utf8("検索中止: %1 ファイル中 %2 ファイルにヒット（中断時点）").arg(total, matched));
                 platform_.show_information(root, utf8("検索中止"),
                                            utf8("検索を中断しました。\n現在のヒット件数: %1 件").arg(hits));
             } else {
-                status_var.set(utf8("検索完了: %1 ファイル中 %2 ファイルにヒット").arg(total, matched));
                 platform_.show_information(root, utf8("検索完了"),
                                            utf8("検索が完了しました。\nヒット件数: %1 件").arg(hits));
             }

@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "app/file_search_app.hpp"
-#include "search/text_rules.hpp"
+#include "base/unicode_text.hpp"
 #include "ui/platform.hpp"
 #include "ui/settings_window.hpp"
 

@@ -12,15 +12,16 @@
 #include <thread>
 #include <vector>
 
-#include "search/diagnostics.hpp"
-#include "search/text_rules.hpp"
-#include "searchrun/allocator_tuning.hpp"
+#include "base/allocator_tuning.hpp"
+#include "base/diagnostics.hpp"
+#include "base/time_zone.hpp"
+#include "base/unicode_text.hpp"
+#include "export/csv_writer.hpp"
 #include "searchrun/collect_files.hpp"
 #include "searchrun/keywords.hpp"
+#include "searchrun/run_texts.hpp"
 #include "searchrun/search_worker.hpp"
-#include "searchrun/time_zone.hpp"
 #include "store/atomic_file.hpp"
-#include "ui/csv_writer.hpp"
 
 namespace {
 
@@ -40,7 +41,8 @@ constexpr const char* USAGE =
     "folders for the keywords and writes the hits as CSV, one row per place of a hit.\n"
     "\n"
     "  -k, --keyword TEXT  keywords separated by whitespace (several are combined by --mode)\n"
-    "  -m, --mode MODE     AND (every keyword in the file, the default) or OR (any keyword)\n"
+    "  -m, --mode MODE     AND (every keyword in the file, the default) or OR (any keyword),\n"
+    "                      in any letter case\n"
     "  -o, --output FILE   write the CSV to FILE (replaced whole at the end) instead of stdout\n"
     "  -q, --quiet         no progress line on standard error\n"
     "  -j, --threads N     search N files at once (default: the number of cores, at least 2;\n"
@@ -56,7 +58,7 @@ constexpr const char* USAGE =
 
 struct Options {
     std::string keyword_text;
-    std::string mode = "AND";
+    SearchMode mode = SearchMode::all_keywords;
     std::optional<std::string> output;
     bool quiet = false;
     unsigned threads = 0;  // 0: the default
@@ -104,7 +106,13 @@ std::optional<int> parse_arguments(int argc, char** argv, Options& options) {
         } else if (arg == "-m" || arg == "--mode" || arg.rfind("--mode=", 0) == 0) {
             const auto v = value("mode");
             if (!v) return missing_value(arg);
-            options.mode = v->empty() ? "AND" : *v;
+            const std::optional<SearchMode> mode = parse_search_mode(*v);
+            if (!mode) {
+                std::fprintf(stderr, "quorvane-cli: %s needs AND or OR (in any letter case), not \"%s\"\n", arg.c_str(),
+                             v->c_str());
+                return EXIT_BAD_INPUT;
+            }
+            options.mode = *mode;
         } else if (arg == "-j" || arg == "--threads" || arg.rfind("--threads=", 0) == 0) {
             const auto v = value("threads");
             if (!v) return missing_value(arg);
@@ -149,33 +157,18 @@ private:
 
 void print_line(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
-std::string final_status(const DoneMessage& done) {
-    const std::string counts =
-        std::to_string(done.total_files) + " ファイル中 " + std::to_string(done.matched_files) + " ファイルにヒット";
-    return done.cancelled ? "検索中止: " + counts + "（中断時点）" : "検索完了: " + counts;
-}
-
 int run(const Options& options, const sigset_t& interrupt_signals) {
-    const std::string keyword_text(trim_whitespace(replace_invalid_utf8(options.keyword_text)));
-    if (keyword_text.empty()) {
-        print_line("検索キーワードを入力してください。");
+    const RunInput input = check_run_input(replace_invalid_utf8(options.keyword_text), options.folders);
+    if (!input.problem.empty()) {
+        print_line(input.problem);
         return EXIT_BAD_INPUT;
     }
-    std::vector<std::string> folders;
-    for (const std::string& folder : options.folders) {
-        const std::string trimmed(trim_whitespace(folder));
-        if (!trimmed.empty()) folders.push_back(trimmed);
-    }
-    if (folders.empty()) {
-        print_line("少なくとも1つの検索対象フォルダを指定してください。");
-        return EXIT_BAD_INPUT;
-    }
+    const std::string& keyword_text = input.keyword_text;
 
     // Each row is written out as it is made and none is kept.
-    SearchJob job{split_keywords(keyword_text), options.mode, collect_files(folders), options.threads,
-                  HandOver::file_results};
+    SearchJob job{input.keywords, options.mode, collect_files(input.folders), options.threads, HandOver::file_results};
     if (job.file_list.empty()) {
-        print_line("対象ファイルが見つかりませんでした。");
+        print_line(std::string(NO_TARGET_FILES_TEXT));
         return EXIT_NO_ROWS;
     }
 
@@ -230,7 +223,7 @@ int run(const Options& options, const sigset_t& interrupt_signals) {
             },
             [&](WorkerMessage& message) {
                 if (auto* status = std::get_if<StatusMessage>(&message)) {
-                    if (show_progress) std::fprintf(stderr, "\r%s\x1b[K", status->text.c_str());
+                    if (show_progress) std::fprintf(stderr, "\r%s\x1b[K", progress_text(*status).c_str());
                 } else if (auto* end = std::get_if<DoneMessage>(&message)) {
                     done = *end;
                 }
@@ -247,7 +240,7 @@ int run(const Options& options, const sigset_t& interrupt_signals) {
         }
     }
     if (show_progress) std::fputs("\r\x1b[K", stderr);
-    print_line(final_status(*done));
+    print_line(final_status_text(*done));
     if (output_failed) return EXIT_OUTPUT_FAILED;
     if (interrupted) return EXIT_INTERRUPTED;
     return rows > 0 ? EXIT_ROWS : EXIT_NO_ROWS;

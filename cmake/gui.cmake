@@ -5,7 +5,6 @@ file(GLOB QUORVANE_GUI_SOURCES CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/app/*.cpp ${PROJECT_SOURCE_DIR}/app/*.hpp
      ${PROJECT_SOURCE_DIR}/ui/*.cpp ${PROJECT_SOURCE_DIR}/ui/*.hpp)
 list(FILTER QUORVANE_GUI_SOURCES EXCLUDE REGEX "/app/main\\.cpp$")
-list(FILTER QUORVANE_GUI_SOURCES EXCLUDE REGEX "/ui/csv_[^/]*$")
 
 add_library(quorvane_gui STATIC ${QUORVANE_GUI_SOURCES})
 set_target_properties(quorvane_gui PROPERTIES AUTOMOC ON)

@@ -1,6 +1,6 @@
 // libFuzzer target: the DOCX reader on arbitrary archives and on valid ones with one XML part replaced.
 #include "fuzz/office_fuzzer.hpp"
-#include "search/reader.hpp"
+#include "tests/support/reader_entry_points.hpp"
 
 namespace {
 

@@ -15,9 +15,10 @@
 #include <system_error>
 #include <vector>
 
-#include "search/extracted_text.hpp"
-#include "search/match_types.hpp"
-#include "search/text_rules.hpp"
+#include "base/unicode_text.hpp"
+#include "search/match/extracted_text.hpp"
+#include "search/match/match_types.hpp"
+#include "search/match/snippet.hpp"
 
 namespace quorvane::fuzzing {
 

@@ -17,7 +17,7 @@
 
 #include "fuzz/fuzz_support.hpp"
 #include "search/ooxml/zip_archive.hpp"
-#include "search/reader.hpp"
+#include "tests/support/reader_entry_points.hpp"
 
 namespace quorvane::fuzzing {
 

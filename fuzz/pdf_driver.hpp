@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz/fuzz_support.hpp"
-#include "search/reader.hpp"
+#include "tests/support/reader_entry_points.hpp"
 
 namespace quorvane::fuzzing {
 

@@ -7,9 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/unicode_text.hpp"
 #include "fuzz/fuzz_support.hpp"
-#include "search/reader.hpp"
-#include "search/text_rules.hpp"
+#include "search/match/snippet.hpp"
+#include "search/match/text_rules.hpp"
+#include "tests/support/reader_entry_points.hpp"
 
 namespace quorvane::fuzzing {
 

@@ -1,18 +1,15 @@
-// The reader interface: one reader per format turns a file into its text once, and the
-// search functions match that text against one keyword.
+// The reader interface: one reader per format hands a file's places (location and text) to a
+// sink as it reads them; the per-thread state the readers share; the failure one lets out.
 #pragma once
 
 #include <memory>
-#include <set>
 #include <stdexcept>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "search/extracted_text.hpp"
-#include "search/file_access.hpp"
-#include "search/match_types.hpp"
-#include "search/unit_sink.hpp"
+#include "base/file_access.hpp"
+#include "search/match/extracted_text.hpp"
+#include "search/match/match_types.hpp"
+#include "search/match/unit_sink.hpp"
 
 namespace quorvane {
 
@@ -24,13 +21,6 @@ inline constexpr bool HAS_PPTX = true;
 #else
 inline constexpr bool HAS_PPTX = false;
 #endif
-
-// The extensions that the file collection keeps, lower case with their dot.
-const std::set<std::string>& target_exts();
-
-// The extension of a path's last component: from the name's last dot, lower-cased; empty
-// when the name has no dot or only dots before its last dot.
-std::string file_extension(std::string_view path);
 
 // Memory for a plain-text file read whole (its bytes, and its text once checked or decoded),
 // kept from file to file up to KEPT_BYTES each, so that the next file writes into pages
@@ -79,43 +69,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Extraction, one function per format. Each handles its own failures as its format's rules
-// say (a diagnostic where they ask for one, and the places gathered before the failure);
-// only extract_pdf lets a ReaderFailure out.
-ExtractedText extract_text_based(const std::string& path);
-// The same, with the memory of `scratch`: the text returned holds the memory of scratch.text,
-// which scratch.keep takes back once the text is done with.
-ExtractedText extract_text_based(const std::string& path, WholeTextScratch& scratch);
-ExtractedText extract_pdf(const std::string& path, ReaderContext& context);
-ExtractedText extract_docx(const std::string& path);
-ExtractedText extract_xlsx(const std::string& path);
-ExtractedText extract_pptx(const std::string& path);
-
-// The same extraction of a document, its places handed to `out` as they are read instead of
-// kept (the failures are handled alike, the places before one already handed over).
+// The readers, one per format. Each hands the places of the file at `path` to `out` in reading
+// order and handles its own failures as its format's rules say (a diagnostic where they ask
+// for one; the places before a failure are already handed over). Only extract_pdf lets a
+// ReaderFailure out; any of them lets out what `out` throws.
 void extract_pdf(const std::string& path, ReaderContext& context, UnitSink& out);
 void extract_docx(const std::string& path, UnitSink& out);
 void extract_xlsx(const std::string& path, UnitSink& out);
 void extract_pptx(const std::string& path, UnitSink& out);
 
-// Hands the places of a document file (PDF, DOCX, XLSX, PPTX by its extension) to `out`;
-// false, with nothing handed over, for any other file. Throws ReaderFailure as extract_pdf does.
-bool extract_document(const std::string& path, ReaderContext& context, UnitSink& out);
-
-// True when the path names a plain-text file (CSV, TXT, MD, HTML, HTM, XML by its extension).
-bool is_plain_text_path(std::string_view path);
-
-// Hands the file to the reader of its extension; a file without a reader gives an empty text.
-// Throws ReaderFailure as extract_pdf does.
-ExtractedText extract_file(const std::string& path, ReaderContext& context);
-
-// One file and one keyword: the records and the total. search_in_file and search_in_pdf
-// throw ReaderFailure as extract_pdf does; the others never throw.
-FileMatches search_in_file(const std::string& path, std::string_view keyword);
-FileMatches search_in_text_based(const std::string& path, std::string_view keyword);
-FileMatches search_in_pdf(const std::string& path, std::string_view keyword);
-FileMatches search_in_docx(const std::string& path, std::string_view keyword);
-FileMatches search_in_xlsx(const std::string& path, std::string_view keyword);
-FileMatches search_in_pptx(const std::string& path, std::string_view keyword);
+// The plain-text reader: the file read whole and decoded (UTF-8, else CP932), its lines kept.
+// The text returned holds the memory of scratch.text, which scratch.keep takes back once the
+// text is done with. A file that cannot be read gives an empty text, without a diagnostic.
+ExtractedText extract_text_based(const std::string& path, WholeTextScratch& scratch);
 
 }  // namespace quorvane

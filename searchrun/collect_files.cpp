@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "search/reader.hpp"
+#include "search/search_file.hpp"
 
 namespace quorvane {
 

@@ -3,22 +3,28 @@
 
 #include <algorithm>
 #include <exception>
-#include <optional>
 #include <unordered_map>
 
-#include "search/diagnostics.hpp"
-#include "search/reader.hpp"
-#include "search/text_piece_search.hpp"
-#include "search/text_rules.hpp"
-#include "search/unit_matcher.hpp"
+#include "base/diagnostics.hpp"
+#include "base/unicode_text.hpp"
+#include "search/search_file.hpp"
 
 namespace quorvane {
+
+std::optional<SearchMode> parse_search_mode(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (upper == "AND") return SearchMode::all_keywords;
+    if (upper == "OR") return SearchMode::any_keyword;
+    return std::nullopt;
+}
 
 std::vector<std::string> split_keywords(std::string_view keyword_text) { return split_at_whitespace(keyword_text); }
 
 FileMatches combine_keyword_results(const std::vector<std::pair<std::string, FileMatches>>& per_keyword_results,
-                                    std::string_view mode) {
-    const bool and_mode = mode == "AND";
+                                    SearchMode mode) {
+    const bool and_mode = mode == SearchMode::all_keywords;
     const auto has_hits = [](const auto& entry) { return entry.second.total > 0; };
     const bool matches = and_mode ? std::all_of(per_keyword_results.begin(), per_keyword_results.end(), has_hits)
                                   : std::any_of(per_keyword_results.begin(), per_keyword_results.end(), has_hits);
@@ -37,8 +43,8 @@ FileMatches combine_keyword_results(const std::vector<std::pair<std::string, Fil
     return combined;
 }
 
-FileMatches search_file_for_keywords(const std::string& path, const std::vector<std::string>& keywords,
-                                     std::string_view mode, ReaderContext& context, LineForm form) {
+FileMatches search_file_for_keywords(const std::string& path, const std::vector<std::string>& keywords, SearchMode mode,
+                                     ReaderContext& context, LineForm form) {
     if (keywords.empty()) return {};
     // Matching is guarded as well as reading: a file whose hits do not fit in memory fails
     // alone, and the run goes on with the next file.
@@ -49,25 +55,7 @@ FileMatches search_file_for_keywords(const std::string& path, const std::vector<
         for (const std::string& keyword : keywords)
             if (std::find(distinct.begin(), distinct.end(), keyword) == distinct.end()) distinct.push_back(keyword);
 
-        std::vector<FileMatches> matches;
-        // Plain text that is UTF-8 is searched as it is read, in pieces that stay in the cache;
-        // the rest (CP932, a huge line) is read whole by its reader. A document's places are
-        // matched as its reader hands them over, and only the hits are kept.
-        if (is_plain_text_path(path)) {
-            std::optional<std::vector<FileMatches>> from_pieces = TextPieceSearch(distinct).search(
-                path, context.read_buffer(), keywords.size() == 1 ? form : LineForm::records);
-            if (from_pieces) {
-                matches = std::move(*from_pieces);
-            } else {
-                ExtractedText text = extract_text_based(path, context.whole_text());
-                for (const std::string& keyword : distinct) matches.push_back(text.match(keyword));
-                context.whole_text().keep(text.release_lines());
-            }
-        } else {
-            UnitMatcher matcher(distinct);
-            extract_document(path, context, matcher);  // nothing for a file of no known kind
-            matches = matcher.take_results();
-        }
+        std::vector<FileMatches> matches = search_file(path, distinct, context, form);
         if (keywords.size() == 1) return std::move(matches.front());
 
         std::vector<std::pair<std::string, FileMatches>> per_keyword_results;

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "search/match_types.hpp"
+#include "search/match/match_types.hpp"
 #include "searchrun/result_row.hpp"
 
 namespace quorvane {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "search/diagnostics.hpp"
+#include "base/diagnostics.hpp"
 
 namespace quorvane {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "search/match_types.hpp"
+#include "search/match/match_types.hpp"
 #include "search/reader.hpp"
 
 namespace quorvane {

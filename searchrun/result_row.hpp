@@ -20,9 +20,10 @@ struct ResultRow {
     bool operator==(const ResultRow&) const = default;
 };
 
-// "status": the progress line, sent once after each searched file.
+// "status": the progress, sent once after each searched file (progress_text makes its line).
 struct StatusMessage {
-    std::string text;
+    std::int64_t searched_files = 0;  // the files searched so far, this one included
+    std::int64_t total_files = 0;
     bool operator==(const StatusMessage&) const = default;
 };
 

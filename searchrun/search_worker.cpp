@@ -10,10 +10,6 @@
 
 namespace quorvane {
 
-std::string progress_text(std::int64_t idx, std::int64_t total_files) {
-    return "検索中... " + std::to_string(idx) + "/" + std::to_string(total_files) + " ファイル";
-}
-
 namespace {
 
 std::string last_component(const std::string& path) {
@@ -77,7 +73,7 @@ void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, Me
             }
             next_row += places;
         }
-        queue.push(StatusMessage{progress_text(idx, total_files)});
+        queue.push(StatusMessage{idx, total_files});
     }
     queue.push(DoneMessage{total_files, matched_files, cancel.load()});
 }

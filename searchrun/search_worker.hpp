@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "search/extracted_text.hpp"
+#include "search/match/extracted_text.hpp"
 #include "search/reader.hpp"
+#include "searchrun/keywords.hpp"
 #include "searchrun/message_queue.hpp"
 
 namespace quorvane {
@@ -26,15 +27,12 @@ enum class HandOver {
 };
 
 struct SearchJob {
-    std::vector<std::string> keywords;   // one or more, none empty, none holding whitespace
-    std::string mode;                    // "AND" or anything else for OR
+    std::vector<std::string> keywords;  // one or more, none empty, none holding whitespace
+    SearchMode mode = SearchMode::all_keywords;
     std::vector<std::string> file_list;  // the collected paths
     unsigned threads = 0;                // search threads; 0 for default_search_threads()
     HandOver hand_over = HandOver::rows;
 };
-
-// The progress line after the file numbered `idx` of `total_files`.
-std::string progress_text(std::int64_t idx, std::int64_t total_files);
 
 // Searches every file of the job and reports them in file order. Before reporting each file
 // and once after the last it reads `cancel`; a set flag ends the loop. For each reported file

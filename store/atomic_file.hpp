@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "search/file_access.hpp"
+#include "base/file_access.hpp"
 
 namespace quorvane {
 

@@ -4,8 +4,8 @@
 #include <exception>
 #include <filesystem>
 
-#include "search/diagnostics.hpp"
-#include "search/text_rules.hpp"
+#include "base/diagnostics.hpp"
+#include "base/unicode_text.hpp"
 #include "store/data_folder.hpp"
 #include "store/json_file.hpp"
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "search/file_access.hpp"
-#include "search/text_rules.hpp"
+#include "base/file_access.hpp"
+#include "base/unicode_text.hpp"
 #include "store/atomic_file.hpp"
 #include "store/json_layout.hpp"
 

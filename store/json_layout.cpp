@@ -1,7 +1,7 @@
 // The settings and history files' JSON writer.
 #include "store/json_layout.hpp"
 
-#include "search/text_rules.hpp"
+#include "base/unicode_text.hpp"
 
 namespace quorvane {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <limits>
 
-#include "search/diagnostics.hpp"
-#include "search/text_rules.hpp"
+#include "base/diagnostics.hpp"
+#include "base/unicode_text.hpp"
 #include "store/data_folder.hpp"
 #include "store/json_file.hpp"
 

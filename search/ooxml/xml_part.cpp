@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "search/text_rules.hpp"
+#include "base/unicode_text.hpp"
 
 namespace quorvane {
 

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "search/file_access.hpp"
+#include "base/file_access.hpp"
 #include "search/ooxml/inflate.hpp"
 
 namespace quorvane {

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "search/file_access.hpp"
+#include "base/file_access.hpp"
 #include "search/pdf/mupdf_context.hpp"
 
 namespace quorvane {

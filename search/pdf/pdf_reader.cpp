@@ -2,8 +2,8 @@
 #include <optional>
 #include <string>
 
-#include "search/diagnostics.hpp"
-#include "search/file_access.hpp"
+#include "base/diagnostics.hpp"
+#include "base/file_access.hpp"
 #include "search/pdf/mupdf_layer.hpp"
 #include "search/reader.hpp"
 
@@ -52,12 +52,6 @@ void extract_pdf(const std::string& path, ReaderContext& context, UnitSink& extr
             throw ReaderFailure("page " + number + ": " + e.what());
         }
     }
-}
-
-ExtractedText extract_pdf(const std::string& path, ReaderContext& context) {
-    ExtractedText extracted;
-    extract_pdf(path, context, extracted);
-    return extracted;
 }
 
 }  // namespace quorvane

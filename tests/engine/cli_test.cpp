@@ -41,9 +41,24 @@ TEST(Cli, WritesTheExportCsvAndTheFinalStatus) {
                                             "\"2\",\"a.txt\",\"行2\",\"1\",\"3\",\"会議 \",\"docs/a.txt\"\r\n");
     EXPECT_EQ(result.err, "検索完了: 2 ファイル中 1 ファイルにヒット\n");
 
-    const auto or_mode = run_command("cd " + dir.path().string() + " && " + cli("--keyword=報告 --mode OR -q docs"));
-    EXPECT_EQ(or_mode.exit_status, 0);
-    EXPECT_NE(or_mode.out.find("\"docs/b.md\""), std::string::npos);
+    // The mode in any letter case; anything else is bad input, named in one line.
+    for (const char* mode : {"OR", "or", "Or"}) {
+        const auto or_mode = run_command("cd " + dir.path().string() + " && " +
+                                         cli("--keyword=報告 --mode " + std::string(mode) + " -q docs"));
+        EXPECT_EQ(or_mode.exit_status, 0) << mode;
+        EXPECT_NE(or_mode.out.find("\"docs/b.md\""), std::string::npos) << mode;
+    }
+    const auto and_mode = run_command("cd " + dir.path().string() + " && " + cli("-k '報告 会議' -m and -q docs"));
+    EXPECT_EQ(and_mode.exit_status, 0);
+    EXPECT_EQ(and_mode.out.find("\"docs/b.md\""), std::string::npos);
+    for (const char* mode : {"foo", "''", "ANY", "--mode=", "-m AN"}) {
+        const std::string option = std::string(mode).rfind("-", 0) == 0 ? mode : "-m " + std::string(mode);
+        const auto bad = run_command("cd " + dir.path().string() + " && " + cli("-k 報告 " + option + " docs"));
+        EXPECT_EQ(bad.exit_status, 2) << mode;
+        EXPECT_TRUE(bad.out.empty()) << mode;
+        EXPECT_EQ(bad.err.rfind("quorvane-cli: ", 0), 0u) << mode;
+        EXPECT_NE(bad.err.find("needs AND or OR"), std::string::npos) << mode;
+    }
 }
 
 TEST(Cli, ExitStatusesForNoRowsAndBadInput) {

@@ -8,9 +8,9 @@
 #include <ctime>
 #include <filesystem>
 
+#include "export/csv_writer.hpp"
 #include "store/atomic_file.hpp"
 #include "test_support.hpp"
-#include "ui/csv_writer.hpp"
 
 namespace quorvane {
 namespace {

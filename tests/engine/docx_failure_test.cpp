@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "search/ooxml/zip_archive.hpp"
-#include "search/reader.hpp"
 #include "test_support.hpp"
+#include "tests/support/reader_entry_points.hpp"
 
 namespace quorvane {
 namespace {

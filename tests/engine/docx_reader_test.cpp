@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "search/reader.hpp"
 #include "test_support.hpp"
+#include "tests/support/reader_entry_points.hpp"
 
 namespace quorvane {
 namespace {

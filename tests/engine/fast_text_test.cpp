@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "search/extracted_text.hpp"
-#include "search/line_break_search.hpp"
-#include "search/substring_search.hpp"
-#include "search/text_rules.hpp"
-#include "search/utf8_validation.hpp"
+#include "search/match/extracted_text.hpp"
+#include "search/match/line_break_search.hpp"
+#include "search/match/substring_search.hpp"
+
+#include "base/utf8_validation.hpp"
 
 namespace quorvane {
 namespace {

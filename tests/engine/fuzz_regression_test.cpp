@@ -20,8 +20,8 @@
 #include "fuzz/pdf_driver.hpp"
 #include "fuzz/store_driver.hpp"
 #include "fuzz/text_drivers.hpp"
-#include "search/reader.hpp"
 #include "store_temp_dir.hpp"
+#include "tests/support/reader_entry_points.hpp"
 
 namespace quorvane::fuzzing {
 namespace {

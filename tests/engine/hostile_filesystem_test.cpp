@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "export/csv_writer.hpp"
 #include "hostile_support.hpp"
-#include "search/reader.hpp"
 #include "searchrun/collect_files.hpp"
 #include "test_support.hpp"
-#include "ui/csv_writer.hpp"
+#include "tests/support/reader_entry_points.hpp"
 
 namespace quorvane {
 namespace {

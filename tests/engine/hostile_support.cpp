@@ -29,7 +29,7 @@ namespace quorvane::hostile {
 RunOutcome run_worker(const std::vector<std::string>& files, const std::vector<std::string>& keywords,
                       unsigned threads) {
     RunOutcome outcome;
-    SearchJob job{keywords, "AND", files, threads};
+    SearchJob job{keywords, SearchMode::all_keywords, files, threads};
     std::atomic<bool> cancel{false};
     MessageQueue queue;
     ::testing::internal::CaptureStderr();
@@ -50,7 +50,7 @@ RunOutcome run_worker(const std::vector<std::string>& files, const std::vector<s
 
 std::string run_summary(const std::vector<std::string>& files, const std::vector<std::string>& keywords,
                         unsigned threads) {
-    SearchJob job{keywords, "AND", files, threads};
+    SearchJob job{keywords, SearchMode::all_keywords, files, threads};
     std::atomic<bool> cancel{false};
     MessageQueue queue;
     run_search_worker(job, cancel, queue);

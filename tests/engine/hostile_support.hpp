@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "search/match_types.hpp"
+#include "search/match/match_types.hpp"
 #include "searchrun/result_row.hpp"
 
 namespace quorvane::hostile {

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "hostile_support.hpp"
-#include "search/reader.hpp"
 #include "test_support.hpp"
+#include "tests/support/reader_entry_points.hpp"
 
 namespace quorvane {
 namespace {

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "export/csv_writer.hpp"
 #include "hostile_support.hpp"
 #include "store/history.hpp"
 #include "store/settings.hpp"
 #include "store_temp_dir.hpp"
 #include "test_support.hpp"
-#include "ui/csv_writer.hpp"
 
 namespace quorvane {
 namespace {

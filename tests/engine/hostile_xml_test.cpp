@@ -10,8 +10,8 @@
 
 #include "hostile_support.hpp"
 #include "search/ooxml/xml_part.hpp"
-#include "search/reader.hpp"
 #include "test_support.hpp"
+#include "tests/support/reader_entry_points.hpp"
 
 namespace quorvane {
 namespace {

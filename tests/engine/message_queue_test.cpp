@@ -30,7 +30,7 @@ std::vector<WorkerMessage> messages_of(const Traffic& traffic) {
         messages.emplace_back(RowMessage{ResultRow{n, "f" + std::to_string(i / 3) + ".txt", "行" + std::to_string(i), 1,
                                                    3, "snippet " + std::to_string(i), "/d/f.txt"}});
         if (traffic.status_every != 0 && i % traffic.status_every == 0) {
-            messages.emplace_back(StatusMessage{"status " + std::to_string(i)});
+            messages.emplace_back(StatusMessage{n, 1000});
         }
     }
     if (traffic.done) messages.emplace_back(DoneMessage{7, 2, false});
@@ -148,7 +148,7 @@ TEST(MessageQueue, PlacesCountFromTheLastTake) {
     for (int i = 1; i <= 3; ++i) queue.push(RowMessage{ResultRow{i, "a", "b", 1, 1, "", "/a"}});
     (void)queue.take_all_grouped();
     queue.push(RowMessage{ResultRow{4, "a", "b", 1, 1, "", "/a"}});
-    queue.push(StatusMessage{"s"});
+    queue.push(StatusMessage{1, 2});
     const TakenMessages taken = queue.take_all_grouped();
     ASSERT_EQ(taken.row_blocks.size(), 1u);
     ASSERT_EQ(taken.row_blocks[0].size(), 1u);
@@ -200,7 +200,7 @@ TEST(MessageQueue, CompactLinesBecomeRowsAfterTheRecords) {
             file.lines.lines.push_back(LineMatches::Line{number, count, file.lines.previews.size()});
         }
         queue.push_file(std::move(file));
-        queue.push(StatusMessage{"s"});
+        queue.push(StatusMessage{1, 2});
         queue.push(RowMessage{{11, "m.txt", "行3", 1, 1, "made", "/d/m.txt"}});  // a row made already
         FileRows second{12, "b.txt", "/d/b.txt", 1, {}, {}};
         second.lines.previews = "c";
@@ -212,7 +212,7 @@ TEST(MessageQueue, CompactLinesBecomeRowsAfterTheRecords) {
                                                  RowMessage{{8, "a.txt", "行4", 2, 9, "報告 a", "/d/a.txt"}},
                                                  RowMessage{{9, "a.txt", "行9", 1, 9, "", "/d/a.txt"}},
                                                  RowMessage{{10, "a.txt", "行12", 5, 9, "b", "/d/a.txt"}},
-                                                 StatusMessage{"s"},
+                                                 StatusMessage{1, 2},
                                                  RowMessage{{11, "m.txt", "行3", 1, 1, "made", "/d/m.txt"}},
                                                  RowMessage{{12, "b.txt", "行2", 1, 1, "c", "/d/b.txt"}},
                                                  DoneMessage{2, 2, false}};
@@ -267,7 +267,7 @@ TEST(MessageQueue, WaitersAreWokenByWhatTheyWaitFor) {
     std::thread producer([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         queue.push(RowMessage{ResultRow{1, "a", "b", 1, 1, "", "/a"}});
-        queue.push(StatusMessage{"s"});
+        queue.push(StatusMessage{1, 2});
         queue.push(DoneMessage{1, 1, false});
     });
     const TakenMessages taken = queue.wait_batch_take_grouped(std::chrono::hours(1));

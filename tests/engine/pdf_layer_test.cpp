@@ -5,11 +5,11 @@
 #include <thread>
 #include <vector>
 
+#include "base/file_access.hpp"
 #include "pdf_test_support.hpp"
-#include "search/file_access.hpp"
 #include "search/pdf/mupdf_layer.hpp"
-#include "search/reader.hpp"
 #include "test_support.hpp"
+#include "tests/support/reader_entry_points.hpp"
 
 namespace quorvane {
 namespace {

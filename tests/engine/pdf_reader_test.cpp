@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "pdf_test_support.hpp"
-#include "search/reader.hpp"
 #include "searchrun/keywords.hpp"
 #include "test_support.hpp"
+#include "tests/support/reader_entry_points.hpp"
 
 namespace quorvane {
 namespace {
@@ -195,7 +195,7 @@ TEST_F(PdfReader, PageThatFailsToLoadLosesTheWholeFileForTheKeyword) {
 
     ReaderContext context;
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(search_file_for_keywords(path, {"keyword"}, "AND", context), FileMatches{});
+    EXPECT_EQ(search_file_for_keywords(path, {"keyword"}, SearchMode::all_keywords, context), FileMatches{});
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(err.rfind("quorvane: search: " + path + ": page 5: ", 0), 0u) << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;

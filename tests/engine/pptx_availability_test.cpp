@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "search/reader.hpp"
 #include "searchrun/collect_files.hpp"
 #include "test_support.hpp"
+#include "tests/support/reader_entry_points.hpp"
 
 namespace quorvane {
 namespace {

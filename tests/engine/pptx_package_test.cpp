@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "search/pptx_reader.hpp"
-#include "search/reader.hpp"
+#include "search/pptx/pptx_reader.hpp"
 #include "test_support.hpp"
+#include "tests/support/reader_entry_points.hpp"
 
 namespace quorvane {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "search/ooxml/xml_part.hpp"
-#include "search/pptx_shapes.hpp"
-#include "search/reader.hpp"
+#include "search/pptx/pptx_shapes.hpp"
 #include "test_support.hpp"
+#include "tests/support/reader_entry_points.hpp"
 
 namespace quorvane {
 namespace {

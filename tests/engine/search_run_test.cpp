@@ -22,8 +22,7 @@ namespace {
 using testing::TempDir;
 using testing::write_file;
 
-FileMatches combined_for(const std::string& content, const std::vector<std::string>& keywords,
-                         const std::string& mode) {
+FileMatches combined_for(const std::string& content, const std::vector<std::string>& keywords, SearchMode mode) {
     TempDir dir;
     write_file(dir.file("f.txt"), content);
     ReaderContext context;
@@ -32,10 +31,26 @@ FileMatches combined_for(const std::string& content, const std::vector<std::stri
 
 TEST(SeveralKeywords, AndNeedsEveryKeywordOrNeedsOne) {
     const std::string text = "報告\n別の行\n";
-    EXPECT_EQ(combined_for(text, {"報告", "会議"}, "AND"), FileMatches{});
-    EXPECT_EQ(combined_for(text, {"報告", "会議"}, "OR"), (FileMatches{{{"行1", 1, "報告 "}}, 1}));
-    // Any mode other than exactly "AND" is OR.
-    EXPECT_EQ(combined_for(text, {"報告", "会議"}, "and").total, 1);
+    EXPECT_EQ(combined_for(text, {"報告", "会議"}, SearchMode::all_keywords), FileMatches{});
+    EXPECT_EQ(combined_for(text, {"報告", "会議"}, SearchMode::any_keyword), (FileMatches{{{"行1", 1, "報告 "}}, 1}));
+}
+
+TEST(SearchMode, AndAndOrInAnyLetterCaseAndNothingElse) {
+    const struct {
+        const char* text;
+        std::optional<SearchMode> mode;
+    } cases[] = {{"AND", SearchMode::all_keywords},
+                 {"and", SearchMode::all_keywords},
+                 {"aNd", SearchMode::all_keywords},
+                 {"OR", SearchMode::any_keyword},
+                 {"or", SearchMode::any_keyword},
+                 {"Or", SearchMode::any_keyword},
+                 {"", std::nullopt},
+                 {"foo", std::nullopt},
+                 {" AND", std::nullopt},
+                 {"ANDOR", std::nullopt},
+                 {"ＡＮＤ", std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(parse_search_mode(c.text), c.mode) << c.text;
 }
 
 TEST(SeveralKeywords, RecordsMergeByLocationInOrderOfFirstAppearance) {
@@ -47,16 +62,18 @@ TEST(SeveralKeywords, RecordsMergeByLocationInOrderOfFirstAppearance) {
         if (line == 3) text += "b";
         text += "\n";
     }
-    const FileMatches ab = combined_for(text, {"aa", "b"}, "AND");
+    const FileMatches ab = combined_for(text, {"aa", "b"}, SearchMode::all_keywords);
     EXPECT_EQ(ab, (FileMatches{{{"行5", 3, "aa x aa b "}, {"行9", 1, "aa "}, {"行3", 1, "b "}}, 5}));
     // Swapping the keywords changes the order and the snippet of a shared place, not the counts.
-    const FileMatches ba = combined_for(text, {"b", "aa"}, "AND");
+    const FileMatches ba = combined_for(text, {"b", "aa"}, SearchMode::all_keywords);
     EXPECT_EQ(ba, (FileMatches{{{"行3", 1, "b "}, {"行5", 3, "aa x aa b "}, {"行9", 1, "aa "}}, 5}));
 }
 
 TEST(SeveralKeywords, RepeatedKeywordCountsOnceAndOverlapsCountIndependently) {
-    EXPECT_EQ(combined_for("議事録\n", {"議事録", "議事録"}, "AND"), (FileMatches{{{"行1", 1, "議事録 "}}, 1}));
-    EXPECT_EQ(combined_for("東京都\n", {"東京", "東京都"}, "AND"), (FileMatches{{{"行1", 2, "東京都 "}}, 2}));
+    EXPECT_EQ(combined_for("議事録\n", {"議事録", "議事録"}, SearchMode::all_keywords),
+              (FileMatches{{{"行1", 1, "議事録 "}}, 1}));
+    EXPECT_EQ(combined_for("東京都\n", {"東京", "東京都"}, SearchMode::all_keywords),
+              (FileMatches{{{"行1", 2, "東京都 "}}, 2}));
 }
 
 TEST(SeveralKeywords, MergeKeepsTheFirstPreviewEvenWhenEmpty) {
@@ -64,8 +81,9 @@ TEST(SeveralKeywords, MergeKeepsTheFirstPreviewEvenWhenEmpty) {
         {"a", FileMatches{{{"1", 1, ""}}, 1}},
         {"b", FileMatches{{{"1", 2, "page text"}, {"3", 1, "p3"}}, 3}},
     };
-    EXPECT_EQ(combine_keyword_results(per_keyword, "AND"), (FileMatches{{{"1", 3, ""}, {"3", 1, "p3"}}, 4}));
-    EXPECT_EQ(combine_keyword_results({{"a", FileMatches{}}, per_keyword[1]}, "AND"), FileMatches{});
+    EXPECT_EQ(combine_keyword_results(per_keyword, SearchMode::all_keywords),
+              (FileMatches{{{"1", 3, ""}, {"3", 1, "p3"}}, 4}));
+    EXPECT_EQ(combine_keyword_results({{"a", FileMatches{}}, per_keyword[1]}, SearchMode::all_keywords), FileMatches{});
 }
 
 TEST(SplitKeywords, AtAnyWhitespaceRun) {
@@ -100,7 +118,7 @@ FileMatches fake_matches(std::int64_t records) {
 }
 
 TEST_P(SearchWorker, RowsAreNumberedAcrossFilesThenOneStatusPerFileThenDone) {
-    const SearchJob job{{"k"}, "AND", {"d/a.txt", "d/none.txt", "e/b.txt"}};
+    const SearchJob job{{"k"}, SearchMode::all_keywords, {"d/a.txt", "d/none.txt", "e/b.txt"}};
     std::atomic<bool> cancel{false};
     const auto messages = run_worker(
         job,
@@ -112,11 +130,11 @@ TEST_P(SearchWorker, RowsAreNumberedAcrossFilesThenOneStatusPerFileThenDone) {
         RowMessage{{1, "a.txt", "行1", 1, 6, "p", "d/a.txt"}},
         RowMessage{{2, "a.txt", "行2", 2, 6, "p", "d/a.txt"}},
         RowMessage{{3, "a.txt", "行3", 3, 6, "p", "d/a.txt"}},
-        StatusMessage{"検索中... 1/3 ファイル"},
-        StatusMessage{"検索中... 2/3 ファイル"},
+        StatusMessage{1, 3},
+        StatusMessage{2, 3},
         RowMessage{{4, "b.txt", "行1", 1, 3, "p", "e/b.txt"}},
         RowMessage{{5, "b.txt", "行2", 2, 3, "p", "e/b.txt"}},
-        StatusMessage{"検索中... 3/3 ファイル"},
+        StatusMessage{3, 3},
         DoneMessage{3, 2, false},
     };
     EXPECT_EQ(messages, expected);
@@ -125,7 +143,7 @@ TEST_P(SearchWorker, RowsAreNumberedAcrossFilesThenOneStatusPerFileThenDone) {
 TEST_P(SearchWorker, CancelBeforeTheFirstFileSendsOnlyDone) {
     std::atomic<bool> cancel{true};
     const auto messages = run_worker(
-        {{"k"}, "AND", {"a", "b"}},
+        {{"k"}, SearchMode::all_keywords, {"a", "b"}},
         [](const std::string&, ReaderContext&) {
             ADD_FAILURE() << "no file may be searched";
             return FileMatches{};
@@ -137,14 +155,14 @@ TEST_P(SearchWorker, CancelBeforeTheFirstFileSendsOnlyDone) {
 TEST(SearchWorkerOneThread, CancelDuringTheLastFileStillReportsItAndEndsCancelled) {
     std::atomic<bool> cancel{false};
     const auto messages = run_one_thread(
-        {{"k"}, "AND", {"a", "b"}},
+        {{"k"}, SearchMode::all_keywords, {"a", "b"}},
         [&](const std::string& path, ReaderContext&) {
             if (path == "b") cancel = true;
             return fake_matches(1);
         },
         cancel);
     ASSERT_EQ(messages.size(), 5u);
-    EXPECT_EQ(messages[3], WorkerMessage(StatusMessage{"検索中... 2/2 ファイル"}));
+    EXPECT_EQ(messages[3], WorkerMessage(StatusMessage{2, 2}));
     EXPECT_EQ(messages[4], WorkerMessage(DoneMessage{2, 2, true}));
 }
 
@@ -152,7 +170,7 @@ TEST(SearchWorkerOneThread, CancelMidRunStopsBeforeTheNextFile) {
     std::atomic<bool> cancel{false};
     std::vector<std::string> searched;
     const auto messages = run_one_thread(
-        {{"k"}, "AND", {"a", "b", "c"}},
+        {{"k"}, SearchMode::all_keywords, {"a", "b", "c"}},
         [&](const std::string& path, ReaderContext&) {
             searched.push_back(path);
             if (path == "a") cancel = true;
@@ -160,8 +178,8 @@ TEST(SearchWorkerOneThread, CancelMidRunStopsBeforeTheNextFile) {
         },
         cancel);
     EXPECT_EQ(searched, std::vector<std::string>{"a"});
-    EXPECT_EQ(messages, (std::vector<WorkerMessage>{RowMessage{{1, "a", "行1", 1, 1, "p", "a"}},
-                                                    StatusMessage{"検索中... 1/3 ファイル"}, DoneMessage{3, 1, true}}));
+    EXPECT_EQ(messages, (std::vector<WorkerMessage>{RowMessage{{1, "a", "行1", 1, 1, "p", "a"}}, StatusMessage{1, 3},
+                                                    DoneMessage{3, 1, true}}));
 }
 
 TEST_P(SearchWorker, RealFilesThroughTheReaders) {
@@ -169,7 +187,7 @@ TEST_P(SearchWorker, RealFilesThroughTheReaders) {
     write_file(dir.file("a.txt"), "x\nkey key\n");
     write_file(dir.file("b.md"), "nothing");
     std::atomic<bool> cancel{false};
-    const SearchJob job{{"key"}, "AND", {dir.file("a.txt"), dir.file("b.md")}};
+    const SearchJob job{{"key"}, SearchMode::all_keywords, {dir.file("a.txt"), dir.file("b.md")}};
     const auto messages = run_worker(
         job,
         [&](const std::string& path, ReaderContext& context) {
@@ -191,7 +209,7 @@ TEST(SearchWorkerThreads, ManyFilesGiveTheSameMessagesAsOneThread) {
         for (int line = 0; line < i % 7; ++line) body += "x key y " + std::to_string(line) + "\n";
         write_file(files.back(), body);
     }
-    const SearchJob job{{"key", "y"}, "OR", files};
+    const SearchJob job{{"key", "y"}, SearchMode::any_keyword, files};
     std::vector<std::vector<WorkerMessage>> runs;
     for (const unsigned threads : {1u, 2u, 8u}) {
         std::atomic<bool> cancel{false};
@@ -276,7 +294,7 @@ TEST(SearchWorkerThreads, CancelWhileAFileIsReportedSendsNothingOfLaterFiles) {
     MessageQueue queue;
     std::thread worker([&] {
         run_search_worker(
-            {{"k"}, "AND", {"a", "b", "c", "d"}}, cancel, queue,
+            {{"k"}, SearchMode::all_keywords, {"a", "b", "c", "d"}}, cancel, queue,
             [&](const std::string& path, ReaderContext&) {
                 if (path == "a") {
                     first_started = true;
@@ -292,8 +310,8 @@ TEST(SearchWorkerThreads, CancelWhileAFileIsReportedSendsNothingOfLaterFiles) {
     worker.join();
     // Whether the report had reached "a" when cancel was pressed depends on timing; either
     // way nothing of "b", "c" or "d" is sent, although threads may have searched them ahead.
-    const std::vector<WorkerMessage> reported_a = {RowMessage{{1, "a", "行1", 1, 1, "p", "a"}},
-                                                   StatusMessage{"検索中... 1/4 ファイル"}, DoneMessage{4, 1, true}};
+    const std::vector<WorkerMessage> reported_a = {RowMessage{{1, "a", "行1", 1, 1, "p", "a"}}, StatusMessage{1, 4},
+                                                   DoneMessage{4, 1, true}};
     const std::vector<WorkerMessage> before_a = {DoneMessage{4, 0, true}};
     const std::vector<WorkerMessage> messages = queue.take_all();
     EXPECT_TRUE(messages == reported_a || messages == before_a) << ::testing::PrintToString(messages);
@@ -377,7 +395,7 @@ TEST(CollectFiles, FifoNamedLikeADocumentIsCollectedAndSearchedWithoutBlocking) 
     ASSERT_EQ(files.size(), 1u);
     std::atomic<bool> cancel{false};
     MessageQueue queue;
-    run_search_worker({{"k"}, "AND", files}, cancel, queue);
+    run_search_worker({{"k"}, SearchMode::all_keywords, files}, cancel, queue);
     EXPECT_EQ(queue.take_all().back(), WorkerMessage(DoneMessage{1, 0, false}));
 }
 

@@ -31,7 +31,9 @@ void PrintTo(const ResultRow& row, std::ostream* out) {
          << row.count_file << ", \"" << row.preview << "\", " << row.path << "}";
 }
 
-void PrintTo(const StatusMessage& message, std::ostream* out) { *out << "status \"" << message.text << "\""; }
+void PrintTo(const StatusMessage& message, std::ostream* out) {
+    *out << "status " << message.searched_files << "/" << message.total_files;
+}
 
 void PrintTo(const RowMessage& message, std::ostream* out) {
     *out << "row ";

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "search/match_types.hpp"
+#include "search/match/match_types.hpp"
 #include "searchrun/result_row.hpp"
 
 namespace quorvane {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "search/reader.hpp"
-#include "search/text_piece_search.hpp"
-#include "search/utf8_validation.hpp"
+#include "base/utf8_validation.hpp"
+#include "search/match/text_piece_search.hpp"
 #include "searchrun/keywords.hpp"
 #include "test_support.hpp"
+#include "tests/support/reader_entry_points.hpp"
 
 namespace quorvane {
 namespace {
@@ -190,7 +190,7 @@ TEST(WholeTextScratch, FilesReadOneAfterAnotherGiveWhatFreshReadsGive) {
 }
 
 // What a search finds when each file is read whole: the decoded text, then matched.
-FileMatches search_whole(const std::string& path, const std::vector<std::string>& keywords, const std::string& mode) {
+FileMatches search_whole(const std::string& path, const std::vector<std::string>& keywords, SearchMode mode) {
     const ExtractedText text = extract_text_based(path);
     if (keywords.size() == 1) return text.match(keywords.front());
     std::vector<std::pair<std::string, FileMatches>> results;
@@ -212,10 +212,10 @@ TEST(TextPieceSearch, SeveralKeywordsCombineAsForWholeFiles) {
         const std::string path = dir.file("f" + std::to_string(file) + ".md");
         write_file(path, random_text(random, random() % 3000, file % 3 != 0));
         for (const auto& keywords : keyword_sets) {
-            for (const std::string mode : {"AND", "OR"}) {
+            for (const SearchMode mode : {SearchMode::all_keywords, SearchMode::any_keyword}) {
                 ReaderContext context;
                 EXPECT_EQ(search_file_for_keywords(path, keywords, mode, context), search_whole(path, keywords, mode))
-                    << path + " " + keywords.front() + " " + mode;
+                    << path + " " + keywords.front() + " " + (mode == SearchMode::all_keywords ? "AND" : "OR");
             }
         }
     }

@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include "search/cp932.hpp"
-#include "search/reader.hpp"
+#include "search/text/cp932.hpp"
 #include "test_support.hpp"
+#include "tests/support/reader_entry_points.hpp"
 
 namespace quorvane {
 namespace {

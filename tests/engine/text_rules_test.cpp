@@ -3,9 +3,11 @@
 
 #include <random>
 
-#include "search/reader.hpp"
-#include "search/text_rules.hpp"
-#include "search/utf8_validation.hpp"
+#include "base/unicode_text.hpp"
+#include "base/utf8_validation.hpp"
+#include "search/match/snippet.hpp"
+#include "search/match/text_rules.hpp"
+#include "tests/support/reader_entry_points.hpp"
 
 namespace quorvane {
 namespace {

@@ -6,8 +6,8 @@
 #include <ctime>
 #include <string>
 
+#include "base/time_zone.hpp"
 #include "hostile_support.hpp"
-#include "searchrun/time_zone.hpp"
 
 namespace quorvane {
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "hostile_support.hpp"
-#include "search/reader.hpp"
-#include "search/unit_matcher.hpp"
+#include "search/match/unit_matcher.hpp"
 #include "searchrun/keywords.hpp"
 #include "test_support.hpp"
+#include "tests/support/reader_entry_points.hpp"
 
 namespace quorvane {
 namespace {
@@ -94,12 +94,13 @@ TEST(UnitMatcher, SearchingAsReadGivesWhatTheKeptPlacesGive) {
         for (const std::string& keyword : keywords) {
             const FileMatches expected = kept.match(keyword);
             each.emplace_back(keyword, expected);
-            EXPECT_EQ(search_file_for_keywords(path, {keyword}, "AND", context), expected) << path + " " + keyword;
+            EXPECT_EQ(search_file_for_keywords(path, {keyword}, SearchMode::all_keywords, context), expected)
+                << path + " " + keyword;
         }
-        for (const std::string mode : {"AND", "OR"})
+        for (const SearchMode mode : {SearchMode::all_keywords, SearchMode::any_keyword})
             EXPECT_EQ(search_file_for_keywords(path, {"の", "a", "存在しない"}, mode, context),
                       combine_keyword_results({each[2], each[4], each[7]}, mode))
-                << path + " " + mode;
+                << path + " " + (mode == SearchMode::all_keywords ? "AND" : "OR");
         std::int64_t hits = 0;
         for (const auto& [keyword, result] : each) hits += result.total;
         EXPECT_GT(hits, 0) << path << ": the document must hold hits";

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "search/reader.hpp"
 #include "test_support.hpp"
+#include "tests/support/reader_entry_points.hpp"
 #include "xlsx_test_workbook.hpp"
 
 namespace quorvane {

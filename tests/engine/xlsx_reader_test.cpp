@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "search/reader.hpp"
 #include "test_support.hpp"
+#include "tests/support/reader_entry_points.hpp"
 #include "xlsx_test_workbook.hpp"
 
 namespace quorvane {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "hostile_support.hpp"
-#include "search/reader.hpp"
 #include "test_support.hpp"
+#include "tests/support/reader_entry_points.hpp"
 #include "utf16_text.hpp"
 #include "xlsx_test_workbook.hpp"
 

@@ -10,7 +10,7 @@
 #include <QTableView>
 #include <QTimer>
 
-#include "ui/csv_writer.hpp"
+#include "export/csv_writer.hpp"
 #include "ui/file_url.hpp"
 #include "ui/qt_platform.hpp"
 #include "ui/result_table_model.hpp"

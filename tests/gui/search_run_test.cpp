@@ -108,7 +108,7 @@ TEST_F(SearchRun, ARunShowsRowsProgressAndTheCompletionBox) {
     write_file("two/b.md", "# 報告\n本文\n- 報告\n");
     write_file("three/c.txt", "何もない\n");
     open_window();
-    app->result_queue->push(StatusMessage{"stale"});  // left over from nowhere: discarded at the start
+    app->result_queue->push(StatusMessage{7, 9});  // left over from nowhere: discarded at the start
     app->result_queue->push(RowMessage{ResultRow{1, "stale.txt", "x", 1, 1, "", "/stale.txt"}});
     app->keyword_var.set(u8("報告"));
     set_folders({docs_folder("one"), docs_folder("two"), "", "", docs_folder("three")});
@@ -247,13 +247,13 @@ TEST_F(SearchRun, OnePollAppendsAllItsRowsInOneInsertion) {
                      });
     for (int i = 1; i <= 1000; ++i) {
         app->result_queue->push(RowMessage{ResultRow{i, "f.txt", "行" + std::to_string(i), 1, 1000, "p", "/f.txt"}});
-        if (i % 100 == 0) app->result_queue->push(StatusMessage{"progress " + std::to_string(i)});
+        if (i % 100 == 0) app->result_queue->push(StatusMessage{i, 1000000});
     }
     app->process_queue();
     EXPECT_EQ(insertions, 1);
     EXPECT_EQ(inserted, 1000);
     EXPECT_EQ(app->results.size(), 1000u);
-    EXPECT_EQ(app->status_var.get(), u8("progress 1000"));
+    EXPECT_EQ(app->status_var.get(), u8("検索中... 1000/1000000 ファイル"));
     EXPECT_TRUE(app->result_queue->empty());
 }
 
@@ -277,7 +277,7 @@ TEST_F(SearchRun, RowsOfManyPollsKeepTheirOrderAndNumbers) {
     for (const int size : poll_sizes) {
         for (int i = 0; i < size; ++i) {
             app->result_queue->push(RowMessage{numbered_row(++sent)});
-            if (sent % 700 == 0) app->result_queue->push(StatusMessage{"progress " + std::to_string(sent)});
+            if (sent % 700 == 0) app->result_queue->push(StatusMessage{sent, 1000000});
         }
         app->process_queue();
         ASSERT_EQ(app->results.size(), static_cast<std::size_t>(sent));
@@ -285,7 +285,8 @@ TEST_F(SearchRun, RowsOfManyPollsKeepTheirOrderAndNumbers) {
     }
     EXPECT_EQ(insertions, 5);  // one per poll that brought rows
     EXPECT_EQ(statuses->size(), sent / 700);
-    EXPECT_EQ(app->status_var.get(), QString::fromStdString("progress " + std::to_string(sent / 700 * 700)));
+    EXPECT_EQ(app->status_var.get(),
+              QString::fromStdString("検索中... " + std::to_string(sent / 700 * 700) + "/1000000 ファイル"));
     for (int i = 0; i < sent; ++i) {
         ASSERT_EQ(app->results[static_cast<std::size_t>(i)], numbered_row(i + 1)) << i;
     }

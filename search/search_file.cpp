@@ -1,0 +1,83 @@
+// The one place that decides how a file is searched: by its extension, as plain text or as a document.
+#include "search/search_file.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "search/match/text_piece_search.hpp"
+#include "search/match/unit_matcher.hpp"
+
+namespace quorvane {
+
+const std::set<std::string>& target_exts() {
+    static const std::set<std::string> exts = [] {
+        std::set<std::string> set = {".pdf", ".docx", ".xlsx", ".csv", ".txt", ".md", ".html", ".htm", ".xml"};
+        if (HAS_PPTX) set.insert(".pptx");
+        return set;
+    }();
+    return exts;
+}
+
+std::string file_extension(std::string_view path) {
+    const std::size_t slash = path.find_last_of('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.find_last_of('.');
+    if (dot == std::string_view::npos) return {};
+    const std::string_view before = name.substr(0, dot);
+    if (std::all_of(before.begin(), before.end(), [](char c) { return c == '.'; })) return {};
+    std::string ext(name.substr(dot));
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return ext;
+}
+
+FileKind file_kind(std::string_view path) {
+    const std::string ext = file_extension(path);
+    if (ext == ".csv" || ext == ".txt" || ext == ".md" || ext == ".html" || ext == ".htm" || ext == ".xml")
+        return FileKind::plain_text;
+    if (ext == ".pdf") return FileKind::pdf;
+    if (ext == ".docx") return FileKind::docx;
+    if (ext == ".xlsx") return FileKind::xlsx;
+    if (ext == ".pptx" && HAS_PPTX) return FileKind::pptx;
+    return FileKind::none;
+}
+
+std::vector<FileMatches> search_file(const std::string& path, const std::vector<std::string>& keywords,
+                                     ReaderContext& context, LineForm form) {
+    const FileKind kind = file_kind(path);
+    if (kind == FileKind::plain_text) {
+        // Plain text that is UTF-8 is searched in pieces that stay in the cache; the rest
+        // (CP932, a huge line) is read whole by its reader.
+        std::optional<std::vector<FileMatches>> from_pieces = TextPieceSearch(keywords).search(
+            path, context.read_buffer(), keywords.size() == 1 ? form : LineForm::records);
+        if (from_pieces) return std::move(*from_pieces);
+        ExtractedText text = extract_text_based(path, context.whole_text());
+        std::vector<FileMatches> matches;
+        for (const std::string& keyword : keywords) matches.push_back(text.match(keyword));
+        context.whole_text().keep(text.release_lines());
+        return matches;
+    }
+
+    // A document's places are matched as its reader hands them over; only the hits are kept.
+    UnitMatcher matcher(keywords);
+    switch (kind) {
+        case FileKind::pdf:
+            extract_pdf(path, context, matcher);
+            break;
+        case FileKind::docx:
+            extract_docx(path, matcher);
+            break;
+        case FileKind::xlsx:
+            extract_xlsx(path, matcher);
+            break;
+        case FileKind::pptx:
+            extract_pptx(path, matcher);
+            break;
+        case FileKind::plain_text:
+        case FileKind::none:
+            break;
+    }
+    return matcher.take_results();
+}
+
+}  // namespace quorvane

@@ -1,0 +1,38 @@
+// How one file is searched: its kind by extension, the reader of that kind, and every keyword
+// of a run matched against what the reader gives.
+#pragma once
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "search/match/extracted_text.hpp"
+#include "search/match/match_types.hpp"
+#include "search/reader.hpp"
+
+namespace quorvane {
+
+// The extensions that the file collection keeps, lower case with their dot.
+const std::set<std::string>& target_exts();
+
+// The extension of a path's last component: from the name's last dot, lower-cased; empty
+// when the name has no dot or only dots before its last dot.
+std::string file_extension(std::string_view path);
+
+// How a file is read, by its extension.
+enum class FileKind { none, plain_text, pdf, docx, xlsx, pptx };
+
+// The kind of the file at `path` (FileKind::pptx only when presentation support is built in).
+FileKind file_kind(std::string_view path);
+
+// The file at `path` read once by the reader of its kind and each of `keywords` (distinct, not
+// empty) matched against it: one result per keyword, in their order. Plain text that is UTF-8
+// is searched as it is read, in pieces (its lines in `form` when there is one keyword); other
+// plain text is read whole into the context's memory; a document's places are matched as its
+// reader hands them over. A file of no known kind gives empty results. Readers handle their own
+// failures; what leaves one (ReaderFailure, running out of memory) leaves this function too.
+std::vector<FileMatches> search_file(const std::string& path, const std::vector<std::string>& keywords,
+                                     ReaderContext& context, LineForm form = LineForm::records);
+
+}  // namespace quorvane

@@ -1,0 +1,46 @@
+// One worksheet's cells and comments, turned into searchable places in reading order.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "search/match/unit_sink.hpp"
+#include "search/xlsx/xlsx_cell_ref.hpp"
+#include "search/xlsx/xlsx_strings.hpp"
+
+namespace quorvane {
+
+class ZipArchive;
+
+// A cell comment: the cell it belongs to and its text (its runs joined, no author).
+struct CellComment {
+    CellPosition position;
+    std::string text;
+};
+
+// Reads a legacy comments part ("xl/commentsN.xml") of `archive` into its comments, in the
+// part's order. Throws std::runtime_error naming `part` when the part cannot be read, is not
+// well-formed XML, or a comment's "ref" is not a cell reference on the sheet.
+std::vector<CellComment> read_comments_part(const ZipArchive& archive, std::string_view part);
+
+// Puts comments into reading order (row by row, each row left to right). Where one cell has
+// several comments, the last one in the part stands, as for a cell written twice.
+void order_comments(std::vector<CellComment>& comments);
+
+// Reads the worksheet part `part` of `archive` and adds its places to `out`, in reading
+// order: for each cell that holds a text value, "{title}!{coordinate}" with the text, and for
+// each comment (on cells with or without a value, with or without a <c> element),
+// "{title}!{coordinate} コメント" with the comment's text, right after its cell's value. Only
+// shared strings, inline strings and the stored text results of formulas are text; numbers,
+// dates, truth values, errors and cells without a stored value give no place. `comments` must
+// be in reading order. The part is streamed: memory follows the texts kept, not its size.
+//
+// Throws std::runtime_error naming the part when it cannot be read or is not well-formed XML;
+// no place of the sheet is added then. Throws std::runtime_error when the sheet is damaged (a
+// row number or cell reference that is malformed or outside the sheet, a shared string index
+// the table lacks); the places that come before the damage in reading order are added first.
+void add_worksheet_units(const ZipArchive& archive, std::string_view part, std::string_view title,
+                         const SharedStrings& strings, const std::vector<CellComment>& comments, UnitSink& out);
+
+}  // namespace quorvane

@@ -1,0 +1,85 @@
+// Entry points for tests and fuzz targets: each reader's places kept as an ExtractedText, and
+// one file matched against one keyword through that kept text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "search/match/extracted_text.hpp"
+#include "search/match/match_types.hpp"
+#include "search/pptx/pptx_reader.hpp"
+#include "search/reader.hpp"
+#include "search/search_file.hpp"
+
+namespace quorvane {
+
+// A reader's places kept whole, with the reader's own failure handling (extract_pdf throws
+// ReaderFailure as its streaming form does).
+inline ExtractedText extract_text_based(const std::string& path) {
+    WholeTextScratch scratch;
+    return extract_text_based(path, scratch);
+}
+inline ExtractedText extract_pdf(const std::string& path, ReaderContext& context) {
+    ExtractedText text;
+    extract_pdf(path, context, text);
+    return text;
+}
+inline ExtractedText extract_docx(const std::string& path) {
+    ExtractedText text;
+    extract_docx(path, text);
+    return text;
+}
+inline ExtractedText extract_xlsx(const std::string& path) {
+    ExtractedText text;
+    extract_xlsx(path, text);
+    return text;
+}
+inline ExtractedText extract_pptx_within(const std::string& path, std::uint64_t max_bytes) {
+    ExtractedText text;
+    extract_pptx_within(path, max_bytes, text);
+    return text;
+}
+inline ExtractedText extract_pptx(const std::string& path) { return extract_pptx_within(path, MAX_PRESENTATION_BYTES); }
+
+// The reader of the file's kind (by extension), kept whole; a file of no known kind gives an
+// empty text.
+inline ExtractedText extract_file(const std::string& path, ReaderContext& context) {
+    switch (file_kind(path)) {
+        case FileKind::plain_text:
+            return extract_text_based(path);
+        case FileKind::pdf:
+            return extract_pdf(path, context);
+        case FileKind::docx:
+            return extract_docx(path);
+        case FileKind::xlsx:
+            return extract_xlsx(path);
+        case FileKind::pptx:
+            return extract_pptx(path);
+        case FileKind::none:
+            break;
+    }
+    return {};
+}
+
+// One file and one keyword through the kept text: the records and the total.
+inline FileMatches search_in_file(const std::string& path, std::string_view keyword) {
+    ReaderContext context;
+    return extract_file(path, context).match(keyword);
+}
+inline FileMatches search_in_pdf(const std::string& path, std::string_view keyword) {
+    ReaderContext context;
+    return extract_pdf(path, context).match(keyword);
+}
+inline FileMatches search_in_docx(const std::string& path, std::string_view keyword) {
+    return extract_docx(path).match(keyword);
+}
+inline FileMatches search_in_xlsx(const std::string& path, std::string_view keyword) {
+    return extract_xlsx(path).match(keyword);
+}
+inline FileMatches search_in_pptx(const std::string& path, std::string_view keyword) {
+    if (!HAS_PPTX) return {};
+    return extract_pptx(path).match(keyword);
+}
+
+}  // namespace quorvane
