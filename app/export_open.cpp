@@ -13,14 +13,9 @@
 #include "export/csv_writer.hpp"
 #include "ui/file_url.hpp"
 #include "ui/platform.hpp"
+#include "ui/qt_text.hpp"
 
 namespace quorvane {
-
-namespace {
-
-QString utf8(const char* text) { return QString::fromUtf8(text); }
-
-}  // namespace
 
 void FileSearchApp::export_csv() {
     if (results.empty()) {

@@ -14,6 +14,7 @@
 #include "app/file_search_app.hpp"
 #include "ui/history_combo.hpp"
 #include "ui/keyword_highlight.hpp"
+#include "ui/qt_text.hpp"
 #include "ui/result_table_model.hpp"
 #include "ui/result_table_view.hpp"
 #include "ui/widget_sizes.hpp"
@@ -25,8 +26,6 @@ namespace {
 
 // Width of the display panel's text lines.
 constexpr int DISPLAY_TEXT_WRAP_WIDTH = 360;
-
-QString utf8(const char* text) { return QString::fromUtf8(text); }
 
 // A plain frame: the style sheet gives exactly QFrame its background.
 QFrame* plain_frame(QWidget* parent) {

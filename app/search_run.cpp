@@ -18,14 +18,12 @@
 #include "store/history.hpp"
 #include "ui/keyword_highlight.hpp"
 #include "ui/platform.hpp"
+#include "ui/qt_text.hpp"
 #include "ui/result_table_model.hpp"
 
 namespace quorvane {
 
 namespace {
-
-QString utf8(const std::string& text) { return QString::fromStdString(text); }
-QString utf8(const char* text) { return QString::fromUtf8(text); }
 
 // Takes the next `count` rows (all that are left when fewer) out of `blocks`, starting at block
 // `next`, in their blocks. A block with rows on both sides of the boundary is split and keeps

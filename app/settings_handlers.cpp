@@ -8,13 +8,12 @@
 #include "app/file_search_app.hpp"
 #include "base/unicode_text.hpp"
 #include "ui/platform.hpp"
+#include "ui/qt_text.hpp"
 #include "ui/settings_window.hpp"
 
 namespace quorvane {
 
 namespace {
-
-QString utf8(const char* text) { return QString::fromUtf8(text); }
 
 QString trimmed(const QString& text) {
     return QString::fromStdString(std::string(trim_whitespace(text.toStdString())));

@@ -31,4 +31,13 @@ void print_diagnostic(std::string_view operation, std::string_view path, std::st
     }
 }
 
+std::string quoted(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    out.append(text);
+    out += '"';
+    return out;
+}
+
 }  // namespace quorvane

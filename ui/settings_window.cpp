@@ -16,14 +16,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/qt_text.hpp"
 #include "ui/style.hpp"
 #include "ui/widget_sizes.hpp"
 
 namespace quorvane {
 
 namespace {
-
-QString utf8(const char* text) { return QString::fromUtf8(text); }
 
 // Size of the display text field, in characters and lines.
 constexpr int TEXT_INPUT_COLUMNS = 40;

@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "base/diagnostics.hpp"
-#include "base/unicode_text.hpp"
 #include "search/docx/docx_paragraphs.hpp"
-#include "search/match/text_rules.hpp"
+#include "search/ooxml/comment_part.hpp"
 #include "search/ooxml/relationships.hpp"
 #include "search/ooxml/zip_archive.hpp"
 #include "search/reader.hpp"
@@ -27,26 +26,22 @@ constexpr std::string_view COMMENTS_PART = "word/comments.xml";
 // the usual name is what nearly every producer writes.
 std::string main_document_part(const ZipArchive& archive) {
     try {
-        const Relationships relationships = Relationships::read_for(archive, "");
-        for (const Relationship* relationship : relationships.of_type("officeDocument"))
-            if (!relationship->target_part.empty() && archive.find(relationship->target_part))
-                return relationship->target_part;
+        return main_part_name(archive, DEFAULT_DOCUMENT_PART,
+                              [&archive](const std::string& part) { return archive.find(part).has_value(); });
     } catch (const std::exception&) {
         // Fall back to the usual name below.
     }
     return std::string(DEFAULT_DOCUMENT_PART);
 }
 
-// Adds the comments part as one place "コメント": its bytes as UTF-8 with invalid sequences
-// dropped and every tag removed, so the texts of all comments join without separators and
-// attributes (author, initials, date) are never searched. Any failure here only means that the
-// comments are not searched; it is not reported.
+// Adds the comments part as one place "コメント" (its tag-free text, comment_part_text). Any
+// failure here only means that the comments are not searched; it is not reported.
 void add_comments(const ZipArchive& archive, UnitSink& extracted) noexcept {
     try {
         const std::vector<std::string>& names = archive.entry_names();
         if (std::find(names.begin(), names.end(), COMMENTS_PART) == names.end()) return;
         const std::string bytes = archive.read(COMMENTS_PART);  // an exact name is found first
-        extracted.add_valid_unit("コメント", strip_tags(drop_invalid_utf8(bytes)));
+        extracted.add_valid_unit("コメント", comment_part_text(bytes));
     } catch (...) {
         // The paragraphs stand without the comments.
     }

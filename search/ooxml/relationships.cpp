@@ -118,4 +118,13 @@ std::vector<const Relationship*> Relationships::of_type(std::string_view type_su
     return found;
 }
 
+std::string main_part_name(const ZipArchive& archive, std::string_view usual_name,
+                           const std::function<bool(const std::string&)>& accept) {
+    const Relationships package = Relationships::read_for(archive, "");
+    for (const Relationship* relationship : package.of_type("officeDocument"))
+        if (!relationship->target_part.empty() && (!accept || accept(relationship->target_part)))
+            return relationship->target_part;
+    return std::string(usual_name);
+}
+
 }  // namespace quorvane

@@ -1,6 +1,7 @@
 // Relationship parts of Office Open XML packages: ids to target part names.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,13 @@ private:
     // with a hundred thousand of them stays linear.
     std::unordered_map<std::string, std::size_t> index_by_id_;
 };
+
+// The name of the package's main part (the document, workbook or presentation): the first
+// target of the package's "officeDocument" relationships that is not empty and that `accept`
+// takes (any, when it is empty), or `usual_name` when there is none. Throws std::runtime_error
+// when the package relationships part exists but cannot be read or parsed.
+std::string main_part_name(const ZipArchive& archive, std::string_view usual_name,
+                           const std::function<bool(const std::string&)>& accept = {});
 
 // The relationships part name of a part: "xl/workbook.xml" gives "xl/_rels/workbook.xml.rels".
 std::string relationships_part_of(std::string_view source_part);

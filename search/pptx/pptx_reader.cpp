@@ -9,8 +9,7 @@
 #include <unordered_map>
 
 #include "base/diagnostics.hpp"
-#include "base/unicode_text.hpp"
-#include "search/match/text_rules.hpp"
+#include "search/ooxml/comment_part.hpp"
 #include "search/ooxml/relationships.hpp"
 #include "search/ooxml/xml_part.hpp"
 #include "search/ooxml/zip_archive.hpp"
@@ -108,14 +107,6 @@ std::string_view relationship_id(const pugi::xml_node& node, const PrefixMap& ou
     return fallback;
 }
 
-// The main part named by the package relationships, else the usual name.
-std::string presentation_part_name(const ZipArchive& archive) {
-    const Relationships package = Relationships::read_for(archive, "");
-    for (const Relationship* relationship : package.of_type("officeDocument"))
-        if (!relationship->target_part.empty()) return relationship->target_part;
-    return std::string(DEFAULT_PRESENTATION_PART);
-}
-
 // Parses a part and checks that its root element has the expected local name.
 pugi::xml_document read_part(PartReader& parts, const std::string& part, std::string_view root_name) {
     pugi::xml_document document = parse_xml_part(parts.read(part), part);
@@ -165,7 +156,7 @@ void read_slide(PartReader& parts, const std::string& slide_part, int number, Un
 // Every slide in the order of the presentation's slide id list. Throws at the first failure,
 // leaving the units of the slides read before it.
 void read_slides(PartReader& parts, UnitSink& extracted) {
-    const std::string part = presentation_part_name(parts.archive());
+    const std::string part = main_part_name(parts.archive(), DEFAULT_PRESENTATION_PART);
     const pugi::xml_document presentation = read_part(parts, part, "presentation");
     const Relationships relationships = Relationships::read_for(parts.archive(), part);
     const pugi::xml_node slide_ids = child_named(presentation.document_element(), "sldIdLst");
@@ -190,7 +181,7 @@ void read_comment_parts(PartReader& parts, UnitSink& extracted) noexcept {
         for (const std::string& name : parts.archive().entry_names()) {
             if (!name.starts_with(COMMENT_PART_PREFIX) || !name.ends_with(COMMENT_PART_SUFFIX)) continue;
             try {
-                const std::string text = strip_tags(drop_invalid_utf8(parts.read(name)));
+                const std::string text = comment_part_text(parts.read(name));
                 if (!text.empty()) extracted.add_unit("コメント", text);
             } catch (...) {
                 // A damaged comment part costs only its own text.

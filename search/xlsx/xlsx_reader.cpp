@@ -21,20 +21,10 @@ namespace {
 constexpr std::string_view DEFAULT_WORKBOOK_PART = "xl/workbook.xml";
 constexpr std::string_view DEFAULT_SHARED_STRINGS_PART = "xl/sharedStrings.xml";
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
 bool has_type(const Relationship& relationship, std::string_view type_suffix) {
     const std::string_view type = relationship.type;
     return type.size() > type_suffix.size() && type.substr(type.size() - type_suffix.size()) == type_suffix &&
            type[type.size() - type_suffix.size() - 1] == '/';
-}
-
-// The workbook part named by the package's relationships, else the usual place.
-std::string workbook_part_of(const ZipArchive& archive) {
-    const Relationships package = Relationships::read_for(archive, "");
-    for (const Relationship* relationship : package.of_type("officeDocument"))
-        if (!relationship->target_part.empty()) return relationship->target_part;
-    return std::string(DEFAULT_WORKBOOK_PART);
 }
 
 SharedStrings read_shared_strings(const ZipArchive& archive, const Relationships& workbook_relationships) {
@@ -88,7 +78,7 @@ void read_worksheet(const ZipArchive& archive, const std::string& sheet_part, st
 
 void read_workbook(const std::string& path, UnitSink& out) {
     const ZipArchive archive(path);
-    const std::string workbook_part = workbook_part_of(archive);
+    const std::string workbook_part = main_part_name(archive, DEFAULT_WORKBOOK_PART);
     const pugi::xml_document workbook = [&] {
         const std::optional<std::string> bytes = archive.read_if_present(workbook_part);
         if (!bytes) throw std::runtime_error("not a workbook: the archive has no " + workbook_part);

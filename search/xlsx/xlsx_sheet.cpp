@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/diagnostics.hpp"
 #include "base/unicode_text.hpp"
 #include "search/ooxml/xml_stream.hpp"
 
@@ -25,15 +26,6 @@ TextKind text_kind(std::string_view type) {
     if (type == "inlineStr") return TextKind::inline_string;
     if (type == "str") return TextKind::formula_result;
     return TextKind::none;  // "n" (the default), "b", "e", "d": never text
-}
-
-std::string quoted(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    out.append(text);
-    out += '"';
-    return out;
 }
 
 // Orders by position; of several entries for one place the last stands.
