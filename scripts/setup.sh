@@ -2,7 +2,7 @@
 
 # Every Debian package that building, running and testing need.
 QUORVANE_PACKAGES=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config ccache clang-format
   libgtest-dev libgmock-dev
   qt6-base-dev libgl-dev fonts-noto-cjk qt6-translations-l10n
   libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libjpeg-dev zlib1g-dev
