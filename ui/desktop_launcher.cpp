@@ -26,7 +26,7 @@
 #include <optional>
 #include <utility>
 
-#include "search/file_access.hpp"
+#include "base/file_access.hpp"
 
 extern char** environ;
 #endif

@@ -13,7 +13,7 @@
 #include <optional>
 #include <sstream>
 
-#include "search/file_access.hpp"
+#include "base/file_access.hpp"
 #include "tests/engine/store_temp_dir.hpp"
 #include "ui/desktop_launcher.hpp"
 #include "ui/file_url.hpp"
