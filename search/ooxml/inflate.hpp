@@ -13,8 +13,8 @@ struct inflate_state;
 namespace quorvane {
 
 // A libdeflate decompressor, freed when the object goes away. Inflating a whole stream into
-// memory at once runs two to three times faster than zlib's streaming inflate; the price is an
-// output buffer of the stream's full size, so it is used for small entries only.
+// memory at once is faster than any streaming inflate; the price is an output buffer of the
+// stream's full size, so it is used for small entries only.
 class WholeInflater {
 public:
     // Throws std::bad_alloc when the decompressor cannot be had.
@@ -36,11 +36,11 @@ private:
 };
 
 // The CRC-32 of `bytes` following bytes whose CRC-32 is `crc` (0 for none), as ZIP archives
-// record it; several times faster than zlib's.
+// record it (libdeflate's, faster than zlib's).
 std::uint32_t crc32_after(std::uint32_t crc, std::string_view bytes);
 
-// A raw deflate stream inflated piece by piece with ISA-L's inflate (nearly three times as fast
-// as zlib's on the parts of office files), in the memory of its window (under 100 KiB).
+// A raw deflate stream inflated piece by piece with ISA-L's inflate (faster than zlib's on the
+// parts of office files; bench/results has the figures), in the memory of its window.
 class StreamInflater {
 public:
     // Throws std::bad_alloc when the state cannot be had.
