@@ -84,7 +84,7 @@ void FileSearchApp::start_search() {
     status_var.set(utf8("検索中..."));
     root->repaint();  // show the text and the buttons before the worker starts
 
-    (void)result_queue->take_all();  // anything left over belongs to no run
+    (void)result_queue->take_all_grouped();  // anything left over belongs to no run
     QStringList highlighted;
     for (const std::string& keyword : input.keywords) highlighted << utf8(keyword);
     preview_delegate_->set_keywords(highlighted);

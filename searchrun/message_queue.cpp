@@ -30,7 +30,7 @@ void MessageQueue::push(WorkerMessage message) {
     {
         const std::lock_guard lock(mutex_);
         // A consumer waiting for "done" alone is not woken for each progress message.
-        wake = waiters_for_any_ > 0 || std::holds_alternative<DoneMessage>(message);
+        wake = std::holds_alternative<DoneMessage>(message);
         if (std::holds_alternative<DoneMessage>(message)) done_waiting_ = true;
         waiting_.others.push_back(PlacedMessage{waiting_rows_, std::move(message)});
     }
@@ -65,13 +65,13 @@ bool MessageQueue::add_row_locked(ResultRow&& row) {
     // more than half a block.
     files.back().made.push_back(std::move(row));
     const std::size_t before = std::exchange(waiting_rows_, waiting_rows_ + 1);
-    return waiters_for_any_ > 0 || completes_a_block(before, waiting_rows_);
+    return completes_a_block(before, waiting_rows_);
 }
 
 bool MessageQueue::add_file_locked(FileRows&& rows) {
     const std::size_t before = std::exchange(waiting_rows_, waiting_rows_ + rows.rows());
     waiting_.files.push_back(std::move(rows));
-    return waiters_for_any_ > 0 || completes_a_block(before, waiting_rows_);
+    return completes_a_block(before, waiting_rows_);
 }
 
 MessageQueue::Waiting MessageQueue::take_locked() {
@@ -114,42 +114,6 @@ TakenMessages MessageQueue::make_rows(Waiting&& taken) {
         }
     }
     return result;
-}
-
-namespace {
-
-std::vector<WorkerMessage> in_arrival_order(TakenMessages taken) {
-    std::size_t rows = 0;
-    for (const std::vector<ResultRow>& block : taken.row_blocks) rows += block.size();
-    std::vector<WorkerMessage> messages;
-    messages.reserve(rows + taken.others.size());
-    for_each_in_arrival_order(
-        taken, [&](ResultRow& row) { messages.emplace_back(RowMessage{std::move(row)}); },
-        [&](WorkerMessage& message) { messages.push_back(std::move(message)); });
-    return messages;
-}
-
-}  // namespace
-
-std::vector<WorkerMessage> MessageQueue::take_all() {
-    std::unique_lock lock(mutex_);
-    Waiting taken = take_locked();
-    lock.unlock();
-    return in_arrival_order(make_rows(std::move(taken)));
-}
-
-std::vector<WorkerMessage> MessageQueue::wait_take_all(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    ++waiters_for_any_;
-    arrived_.wait_for(lock, timeout, [this] { return waiting_rows_ != 0 || !waiting_.others.empty(); });
-    --waiters_for_any_;
-    Waiting taken = take_locked();
-    lock.unlock();
-    return in_arrival_order(make_rows(std::move(taken)));
-}
-
-TakenMessages MessageQueue::wait_batch_take_grouped(std::chrono::milliseconds period) {
-    return make_rows(wait_batch_take_files(period));
 }
 
 TakenFiles MessageQueue::wait_batch_take_files(std::chrono::milliseconds period) {

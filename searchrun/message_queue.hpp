@@ -129,23 +129,14 @@ public:
     // from. They wait in blocks, which the consumer takes over without moving a row.
     void push_rows(std::vector<ResultRow>&& rows);
 
-    // Takes every waiting message, in arrival order, without waiting.
-    std::vector<WorkerMessage> take_all();
-
-    // Waits up to `timeout` for a message, then takes every waiting one (possibly none).
-    std::vector<WorkerMessage> wait_take_all(std::chrono::milliseconds timeout);
-
-    // Waits until "done" or a block's worth of rows is waiting, or `period` has passed, then
-    // takes every waiting message with the rows in their blocks. A consumer that writes rows out
-    // and shows progress now and then wakes once a period or a block instead of once a message,
-    // learns of the end at once, and frees each block soon.
-    TakenMessages wait_batch_take_grouped(std::chrono::milliseconds period);
-
-    // Takes every waiting message without waiting, as take_all does, with the rows in their blocks.
+    // Takes every waiting message without waiting, with the rows made and in their blocks: for
+    // a consumer that polls and inserts a block at a time (the window).
     TakenMessages take_all_grouped();
 
-    // Waits as wait_batch_take_grouped does, then takes every waiting message with the rows
-    // still in their files, for a consumer that makes each row as it writes it out.
+    // Waits until "done" or a block's worth of rows is waiting, or `period` has passed, then
+    // takes every waiting message with the rows still in their files: for a consumer that makes
+    // each row as it writes it out (quorvane-cli). It wakes once a period or a block instead of
+    // once a message, learns of the end at once, and frees each file's rows soon.
     TakenFiles wait_batch_take_files(std::chrono::milliseconds period);
 
     bool empty() const;
@@ -171,7 +162,6 @@ private:
     Waiting waiting_;               // guarded by mutex_
     std::size_t waiting_rows_ = 0;  // rows in waiting_.files; guarded by mutex_
     bool done_waiting_ = false;     // a "done" is among waiting_.others; guarded by mutex_
-    int waiters_for_any_ = 0;       // consumers in wait_take_all; guarded by mutex_
 };
 
 }  // namespace quorvane

@@ -35,7 +35,7 @@ RunOutcome run_worker(const std::vector<std::string>& files, const std::vector<s
     ::testing::internal::CaptureStderr();
     run_search_worker(job, cancel, queue);
     outcome.diagnostics = ::testing::internal::GetCapturedStderr();
-    const std::vector<WorkerMessage> messages = queue.take_all();
+    const std::vector<WorkerMessage> messages = take_all_messages(queue);
     for (std::size_t i = 0; i < messages.size(); ++i) {
         if (const auto* row = std::get_if<RowMessage>(&messages[i])) outcome.rows.push_back(row->row);
         if (std::holds_alternative<StatusMessage>(messages[i])) ++outcome.statuses;
@@ -54,7 +54,7 @@ std::string run_summary(const std::vector<std::string>& files, const std::vector
     std::atomic<bool> cancel{false};
     MessageQueue queue;
     run_search_worker(job, cancel, queue);
-    const std::vector<WorkerMessage> messages = queue.take_all();
+    const std::vector<WorkerMessage> messages = take_all_messages(queue);
     std::string rows;
     std::string done = "no done";
     for (std::size_t i = 0; i < messages.size(); ++i) {

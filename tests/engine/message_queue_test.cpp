@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "searchrun/message_queue.hpp"
+#include "test_support.hpp"
 
 namespace quorvane {
 namespace {
@@ -50,14 +51,14 @@ protected:
 TEST_P(QueueTraffic, TakeAllGivesEveryMessageInArrivalOrder) {
     push_all();
     EXPECT_EQ(queue.empty(), sent.empty());
-    EXPECT_EQ(queue.take_all(), sent);
+    EXPECT_EQ(in_arrival_order(queue.take_all_grouped()), sent);
     EXPECT_TRUE(queue.empty());
-    EXPECT_TRUE(queue.take_all().empty());
+    EXPECT_TRUE(in_arrival_order(queue.take_all_grouped()).empty());
 }
 
-TEST_P(QueueTraffic, WaitTakeAllGivesTheSameAsTakeAll) {
+TEST_P(QueueTraffic, TakingTheFilesGivesTheSameAsTakingTheBlocks) {
     push_all();
-    EXPECT_EQ(queue.wait_take_all(std::chrono::milliseconds(0)), sent);
+    EXPECT_EQ(in_arrival_order(queue.wait_batch_take_files(std::chrono::milliseconds(0))), sent);
     EXPECT_TRUE(queue.empty());
 }
 
@@ -162,16 +163,22 @@ TEST(MessageQueue, PlacesCountFromTheLastTake) {
 TEST(MessageQueue, AFileLargerThanABlockIsCutIntoNumberedBlocks) {
     MessageQueue queue;
     const std::size_t rows = 2 * BLOCK + BLOCK / 2;
-    std::thread producer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto push_file = [&] {
         FileRows file{41, "a.txt", "/d/a.txt", 0, {}};
         for (std::size_t i = 0; i < rows; ++i) file.records.push_back(MatchRecord{"行" + std::to_string(i), 2, "p"});
         file.count_file = static_cast<std::int64_t>(2 * rows);
         queue.push_file(std::move(file));
         queue.push_file(FileRows{9999, "empty.txt", "/d/empty.txt", 0, {}, {}});  // no records: nothing
+    };
+    std::thread producer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        push_file();
     });
-    const TakenMessages taken = queue.wait_batch_take_grouped(std::chrono::hours(1));
+    EXPECT_EQ(in_arrival_order(queue.wait_batch_take_files(std::chrono::hours(1))).size(), rows);
     producer.join();
+
+    push_file();
+    const TakenMessages taken = queue.take_all_grouped();
     ASSERT_EQ(taken.row_blocks.size(), 3u);
     EXPECT_EQ(taken.row_blocks[0].size(), BLOCK);
     EXPECT_EQ(taken.row_blocks[1].size(), BLOCK);
@@ -218,7 +225,7 @@ TEST(MessageQueue, CompactLinesBecomeRowsAfterTheRecords) {
                                                  DoneMessage{2, 2, false}};
     MessageQueue queue;
     push_traffic(queue);
-    EXPECT_EQ(queue.take_all(), expected);
+    EXPECT_EQ(in_arrival_order(queue.take_all_grouped()), expected);
 
     push_traffic(queue);
     TakenFiles taken = queue.wait_batch_take_files(std::chrono::hours(1));
@@ -230,10 +237,9 @@ TEST(MessageQueue, CompactLinesBecomeRowsAfterTheRecords) {
 }
 
 // The consumer takes while the producer pushes: nothing is lost, duplicated or reordered,
-// whether the consumer wakes for every message or only for "done", a full block and once a
-// period.
+// whether the consumer polls or waits for "done", a full block and once a period.
 TEST(MessageQueue, ConcurrentTakesSeeOneOrderedStream) {
-    for (const bool done_only : {false, true}) {
+    for (const bool waiting : {false, true}) {
         MessageQueue queue;
         const Traffic traffic{"stream", 5 * BLOCK, 3, true};
         const std::vector<WorkerMessage> sent = messages_of(traffic);
@@ -244,24 +250,22 @@ TEST(MessageQueue, ConcurrentTakesSeeOneOrderedStream) {
         const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // a lost "done"
         while ((received.empty() || !std::holds_alternative<DoneMessage>(received.back())) &&
                std::chrono::steady_clock::now() < give_up) {
-            const auto period = std::chrono::milliseconds(done_only ? 5 : 50);
-            if (done_only) {
-                TakenMessages taken = queue.wait_batch_take_grouped(period);
-                for_each_in_arrival_order(
-                    taken, [&](ResultRow& row) { received.emplace_back(RowMessage{std::move(row)}); },
-                    [&](WorkerMessage& message) { received.push_back(std::move(message)); });
+            std::vector<WorkerMessage> taken;
+            if (waiting) {
+                taken = in_arrival_order(queue.wait_batch_take_files(std::chrono::milliseconds(5)));
             } else {
-                for (WorkerMessage& message : queue.wait_take_all(period)) received.push_back(std::move(message));
+                taken = in_arrival_order(queue.take_all_grouped());
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
+            for (WorkerMessage& message : taken) received.push_back(std::move(message));
         }
         producer.join();
-        EXPECT_EQ(received, sent) << (done_only ? "waiting for done" : "waiting for any message");
+        EXPECT_EQ(received, sent) << (waiting ? "waiting for batches" : "polling");
     }
 }
 
 // A consumer waiting for batches with a period far longer than the test is woken by "done"
-// and gets everything before it, and is woken by a full block of rows; one waiting for any
-// message is woken by a row.
+// and gets everything before it, and is woken by a full block of rows.
 TEST(MessageQueue, WaitersAreWokenByWhatTheyWaitFor) {
     MessageQueue queue;
     std::thread producer([&] {
@@ -270,12 +274,11 @@ TEST(MessageQueue, WaitersAreWokenByWhatTheyWaitFor) {
         queue.push(StatusMessage{1, 2});
         queue.push(DoneMessage{1, 1, false});
     });
-    const TakenMessages taken = queue.wait_batch_take_grouped(std::chrono::hours(1));
+    const std::vector<WorkerMessage> taken = in_arrival_order(queue.wait_batch_take_files(std::chrono::hours(1)));
     producer.join();
-    ASSERT_EQ(taken.row_blocks.size(), 1u);
-    EXPECT_EQ(taken.row_blocks[0].size(), 1u);
-    ASSERT_EQ(taken.others.size(), 2u);
-    EXPECT_TRUE(std::holds_alternative<DoneMessage>(taken.others.back().message));
+    ASSERT_EQ(taken.size(), 3u);
+    EXPECT_TRUE(std::holds_alternative<RowMessage>(taken[0]));
+    EXPECT_TRUE(std::holds_alternative<DoneMessage>(taken.back()));
 
     std::thread block_producer([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -284,19 +287,10 @@ TEST(MessageQueue, WaitersAreWokenByWhatTheyWaitFor) {
     });
     std::size_t rows = 0;
     while (rows < MessageQueue::ROW_BLOCK_SIZE) {
-        for (const std::vector<ResultRow>& block : queue.wait_batch_take_grouped(std::chrono::hours(1)).row_blocks)
-            rows += block.size();
+        rows += in_arrival_order(queue.wait_batch_take_files(std::chrono::hours(1))).size();
     }
     block_producer.join();
     EXPECT_EQ(rows, MessageQueue::ROW_BLOCK_SIZE);
-
-    std::thread row_producer([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        queue.push(RowMessage{ResultRow{2, "a", "b", 1, 1, "", "/a"}});
-    });
-    const std::vector<WorkerMessage> row = queue.wait_take_all(std::chrono::hours(1));
-    row_producer.join();
-    EXPECT_EQ(row.size(), 1u);
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ TEST(SplitKeywords, AtAnyWhitespaceRun) {
 std::vector<WorkerMessage> run_one_thread(const SearchJob& job, const FileSearch& search, std::atomic<bool>& cancel) {
     MessageQueue queue;
     run_search_worker(job, cancel, queue, search, 1);
-    return queue.take_all();
+    return take_all_messages(queue);
 }
 
 // The worker's messages must not depend on how many threads search ahead of the report.
@@ -104,7 +104,7 @@ protected:
     std::vector<WorkerMessage> run_worker(const SearchJob& job, const FileSearch& search, std::atomic<bool>& cancel) {
         MessageQueue queue;
         run_search_worker(job, cancel, queue, search, GetParam());
-        return queue.take_all();
+        return take_all_messages(queue);
     }
 };
 
@@ -220,7 +220,7 @@ TEST(SearchWorkerThreads, ManyFilesGiveTheSameMessagesAsOneThread) {
                 return search_file_for_keywords(path, job.keywords, job.mode, context);
             },
             threads);
-        runs.push_back(queue.take_all());
+        runs.push_back(take_all_messages(queue));
     }
     EXPECT_EQ(runs[0].size(), 594u + 200u + 1u);  // rows, one status per file, done
     EXPECT_EQ(runs[1], runs[0]);
@@ -313,7 +313,7 @@ TEST(SearchWorkerThreads, CancelWhileAFileIsReportedSendsNothingOfLaterFiles) {
     const std::vector<WorkerMessage> reported_a = {RowMessage{{1, "a", "行1", 1, 1, "p", "a"}}, StatusMessage{1, 4},
                                                    DoneMessage{4, 1, true}};
     const std::vector<WorkerMessage> before_a = {DoneMessage{4, 0, true}};
-    const std::vector<WorkerMessage> messages = queue.take_all();
+    const std::vector<WorkerMessage> messages = take_all_messages(queue);
     EXPECT_TRUE(messages == reported_a || messages == before_a) << ::testing::PrintToString(messages);
 }
 
@@ -396,7 +396,7 @@ TEST(CollectFiles, FifoNamedLikeADocumentIsCollectedAndSearchedWithoutBlocking) 
     std::atomic<bool> cancel{false};
     MessageQueue queue;
     run_search_worker({{"k"}, SearchMode::all_keywords, files}, cancel, queue);
-    EXPECT_EQ(queue.take_all().back(), WorkerMessage(DoneMessage{1, 0, false}));
+    EXPECT_EQ(take_all_messages(queue).back(), WorkerMessage(DoneMessage{1, 0, false}));
 }
 
 }  // namespace

@@ -44,6 +44,24 @@ void PrintTo(const DoneMessage& message, std::ostream* out) {
     *out << "done {" << message.total_files << ", " << message.matched_files << ", " << message.cancelled << "}";
 }
 
+std::vector<WorkerMessage> in_arrival_order(TakenMessages taken) {
+    std::vector<WorkerMessage> messages;
+    for_each_in_arrival_order(
+        taken, [&](ResultRow& row) { messages.emplace_back(RowMessage{std::move(row)}); },
+        [&](WorkerMessage& message) { messages.push_back(std::move(message)); });
+    return messages;
+}
+
+std::vector<WorkerMessage> in_arrival_order(TakenFiles taken) {
+    std::vector<WorkerMessage> messages;
+    for_each_in_arrival_order(
+        taken, [&](const ResultRow& row) { messages.emplace_back(RowMessage{row}); },
+        [&](WorkerMessage& message) { messages.push_back(std::move(message)); });
+    return messages;
+}
+
+std::vector<WorkerMessage> take_all_messages(MessageQueue& queue) { return in_arrival_order(queue.take_all_grouped()); }
+
 }  // namespace quorvane
 
 namespace quorvane::testing {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "search/match/match_types.hpp"
+#include "searchrun/message_queue.hpp"
 #include "searchrun/result_row.hpp"
 
 namespace quorvane {
@@ -20,6 +21,13 @@ void PrintTo(const ResultRow& row, std::ostream* out);
 void PrintTo(const StatusMessage& message, std::ostream* out);
 void PrintTo(const RowMessage& message, std::ostream* out);
 void PrintTo(const DoneMessage& message, std::ostream* out);
+
+// Taken messages one by one in arrival order, each row as a RowMessage.
+std::vector<WorkerMessage> in_arrival_order(TakenMessages taken);
+std::vector<WorkerMessage> in_arrival_order(TakenFiles taken);
+
+// Every message waiting in `queue`, taken without waiting, one by one in arrival order.
+std::vector<WorkerMessage> take_all_messages(MessageQueue& queue);
 
 }  // namespace quorvane
 
