@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "base/file_access.hpp"
-#include "tests/engine/store_temp_dir.hpp"
+#include "tests/support/store_temp_dir.hpp"
 #include "ui/desktop_launcher.hpp"
 #include "ui/file_url.hpp"
 #include "ui/qt_platform.hpp"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/file_search_app.hpp"
-#include "tests/engine/store_temp_dir.hpp"
+#include "tests/support/store_temp_dir.hpp"
 #include "ui/platform.hpp"
 
 namespace quorvane::testing_support {

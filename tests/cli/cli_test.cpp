@@ -1,0 +1,155 @@
+// quorvane-cli end to end: its standard output bytes, standard error lines and exit status.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "tests/support/test_support.hpp"
+
+namespace quorvane {
+namespace {
+
+using testing::read_file;
+using testing::run_command;
+using testing::TempDir;
+using testing::write_file;
+
+std::string cli(const std::string& arguments) { return std::string(QUORVANE_CLI_PATH) + " " + arguments; }
+
+const std::string HEADINGS =
+    "\"No\",\"ファイル名\",\"該当位置\",\"位置内の個数\",\"ファイル内の個数\",\"プレビュー\",\"ファイルパス\"\r\n";
+
+// Removes the time from row 1 so that outputs can be compared whole.
+std::string without_time(const std::string& csv) {
+    return std::regex_replace(csv, std::regex("出力日時：[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}"),
+                              "出力日時：T");
+}
+
+TEST(Cli, WritesTheExportCsvAndTheFinalStatus) {
+    TempDir dir;
+    write_file(dir.file("docs/a.txt"), "報告 会議\n会議\n");
+    write_file(dir.file("docs/b.md"), "報告のみ\n");
+    const auto result = run_command("cd " + dir.path().string() + " && " + cli("-k ' 報告　会議 ' -m AND docs/"));
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(without_time(result.out), "\"検索キーワード：報告　会議\",\"出力日時：T\"\r\n" + HEADINGS +
+                                            "\"1\",\"a.txt\",\"行1\",\"2\",\"3\",\"報告 会議 \",\"docs/a.txt\"\r\n"
+                                            "\"2\",\"a.txt\",\"行2\",\"1\",\"3\",\"会議 \",\"docs/a.txt\"\r\n");
+    EXPECT_EQ(result.err, "検索完了: 2 ファイル中 1 ファイルにヒット\n");
+
+    // The mode in any letter case; anything else is bad input, named in one line.
+    for (const char* mode : {"OR", "or", "Or"}) {
+        const auto or_mode = run_command("cd " + dir.path().string() + " && " +
+                                         cli("--keyword=報告 --mode " + std::string(mode) + " -q docs"));
+        EXPECT_EQ(or_mode.exit_status, 0) << mode;
+        EXPECT_NE(or_mode.out.find("\"docs/b.md\""), std::string::npos) << mode;
+    }
+    const auto and_mode = run_command("cd " + dir.path().string() + " && " + cli("-k '報告 会議' -m and -q docs"));
+    EXPECT_EQ(and_mode.exit_status, 0);
+    EXPECT_EQ(and_mode.out.find("\"docs/b.md\""), std::string::npos);
+    for (const char* mode : {"foo", "''", "ANY", "--mode=", "-m AN"}) {
+        const std::string option = std::string(mode).rfind("-", 0) == 0 ? mode : "-m " + std::string(mode);
+        const auto bad = run_command("cd " + dir.path().string() + " && " + cli("-k 報告 " + option + " docs"));
+        EXPECT_EQ(bad.exit_status, 2) << mode;
+        EXPECT_TRUE(bad.out.empty()) << mode;
+        EXPECT_EQ(bad.err.rfind("quorvane-cli: ", 0), 0u) << mode;
+        EXPECT_NE(bad.err.find("needs AND or OR"), std::string::npos) << mode;
+    }
+}
+
+TEST(Cli, ExitStatusesForNoRowsAndBadInput) {
+    TempDir dir;
+    write_file(dir.file("d/a.txt"), "abc\n");
+    write_file(dir.file("empty/readme"), "abc\n");
+    struct Case {
+        std::string arguments;
+        int exit_status;
+        std::string last_error_line;
+        bool has_output;
+    };
+    const Case cases[] = {
+        {"-k zzz " + dir.file("d"), 1, "検索完了: 1 ファイル中 0 ファイルにヒット", true},
+        {"-k abc " + dir.file("empty"), 1, "対象ファイルが見つかりませんでした。", false},
+        {"-k '　 ' " + dir.file("d"), 2, "検索キーワードを入力してください。", false},
+        {"-k '' ' '", 2, "検索キーワードを入力してください。", false},
+        {"-k abc ' ' ''", 2, "少なくとも1つの検索対象フォルダを指定してください。", false},
+    };
+    for (const Case& c : cases) {
+        const auto result = run_command(cli(c.arguments));
+        EXPECT_EQ(result.exit_status, c.exit_status) << c.arguments;
+        EXPECT_EQ(result.err, c.last_error_line + "\n") << c.arguments;
+        EXPECT_EQ(!result.out.empty(), c.has_output) << c.arguments;
+    }
+    const auto no_rows = run_command(cli("-k zzz " + dir.file("d")));
+    EXPECT_EQ(no_rows.out.substr(no_rows.out.find("\r\n") + 2), HEADINGS);
+}
+
+TEST(Cli, OutputFileIsWrittenWholeAndHelpExplainsUsage) {
+    TempDir dir;
+    write_file(dir.file("d/a.csv"), "x,abc\n");
+    write_file(dir.file("out.csv"), "old");
+    const auto result = run_command(cli("-q -k abc -o " + dir.file("out.csv") + " " + dir.file("d")));
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(read_file(dir.file("out.csv")).find("\"x,abc \""), std::string::npos);
+
+    const auto failed = run_command(cli("-k abc -o " + dir.file("missing/out.csv") + " " + dir.file("d")));
+    EXPECT_EQ(failed.exit_status, 3);
+
+    const auto help = run_command(cli("--help"));
+    EXPECT_EQ(help.exit_status, 0);
+    EXPECT_NE(help.out.find("usage: quorvane-cli"), std::string::npos);
+    const auto unknown = run_command(cli("--frobnicate x"));
+    EXPECT_EQ(unknown.exit_status, 2);
+}
+
+// True once the process `pid` has SIGINT blocked: quorvane-cli blocks it first thing, so a
+// SIGINT sent from then on is taken as a cancel request instead of ending the process.
+bool blocks_interrupt(pid_t pid) {
+    // Before the exec, the forked test process may have signals blocked for a moment.
+    std::error_code error;
+    const auto program = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+    if (error || program != std::filesystem::canonical(QUORVANE_CLI_PATH)) return false;
+    const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+    const std::size_t at = status.find("SigBlk:");
+    if (at == std::string::npos) return false;
+    const unsigned long long blocked = std::stoull(status.substr(at + 7), nullptr, 16);
+    return (blocked & (1ull << (SIGINT - 1))) != 0;
+}
+
+TEST(Cli, InterruptCancelsLikeTheCancelButton) {
+    TempDir dir;
+    for (int i = 0; i < 3000; ++i) write_file(dir.file("d/f" + std::to_string(i) + ".txt"), "abc\n");
+    const std::string out = dir.file("out.csv");
+    const std::string err = dir.file("err.txt");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        freopen(out.c_str(), "w", stdout);
+        freopen(err.c_str(), "w", stderr);
+        execl(QUORVANE_CLI_PATH, QUORVANE_CLI_PATH, "-k", "abc", dir.file("d").c_str(), nullptr);
+        _exit(127);
+    }
+    // The interrupt waits, blocked, until the reporting loop's first look, which comes as soon
+    // as the worker has started: far sooner than 3000 files can be read.
+    // Sent to the main thread: a sanitizer's own thread, started before main, would take a
+    // signal sent to the process and end it.
+    for (int i = 0; i < 1000 && !blocks_interrupt(child); ++i) usleep(1000);
+    syscall(SYS_tgkill, child, child, SIGINT);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    const std::string errors = read_file(err);
+    EXPECT_EQ(errors.rfind("検索中止: 3000 ファイル中 ", 0), 0u) << errors;
+    EXPECT_NE(errors.find("ファイルにヒット（中断時点）\n"), std::string::npos);
+    // The rows written stop at the file being read when the run was cancelled.
+    EXPECT_EQ(read_file(out).find("\"3000\","), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvane

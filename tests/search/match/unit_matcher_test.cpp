@@ -1,0 +1,112 @@
+// Places matched as a reader hands them over give exactly the records of the places kept and
+// matched afterwards, for every keyword at once, on sound documents and on damaged ones.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "search/match/unit_matcher.hpp"
+#include "searchrun/keywords.hpp"
+#include "tests/support/hostile_support.hpp"
+#include "tests/support/reader_entry_points.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace quorvane {
+namespace {
+
+using testing::TempDir;
+using testing::write_file;
+
+TEST(UnitMatcher, CountsEachKeywordPerPlaceWithItsCountOnlyTexts) {
+    UnitMatcher matcher({"鍵", "key", "none"});
+    matcher.add_count_only("鍵 before any place: ignored");
+    matcher.add_unit("1", "鍵 and key, 鍵 again");
+    matcher.add_count_only("鍵 in a note");
+    matcher.add_unit("2", "");          // empty: counts only through its notes
+    matcher.add_count_only("key key");  // counts, but gives no snippet
+    matcher.add_count_only("");
+    matcher.add_unit(
+        "\xFF"
+        "3",
+        "\xE3"
+        "鍵");  // ill-formed bytes matched as U+FFFD
+    const std::vector<FileMatches> results = matcher.take_results();
+    ASSERT_EQ(results.size(), 3u);
+
+    ASSERT_EQ(results[0].records.size(), 2u);
+    EXPECT_EQ(results[0].total, 4);
+    EXPECT_EQ(results[0].records[0].location, "1");
+    EXPECT_EQ(results[0].records[0].count, 3);
+    EXPECT_EQ(results[0].records[0].preview, "鍵 and key, 鍵 again");
+    EXPECT_EQ(results[0].records[1].location,
+              "\uFFFD"
+              "3");
+    EXPECT_EQ(results[0].records[1].preview, "\uFFFD鍵");
+
+    ASSERT_EQ(results[1].records.size(), 2u);
+    EXPECT_EQ(results[1].total, 3);
+    EXPECT_EQ(results[1].records[1].location, "2");
+    EXPECT_EQ(results[1].records[1].count, 2);
+    EXPECT_EQ(results[1].records[1].preview, "");
+
+    EXPECT_EQ(results[2].total, 0);
+    EXPECT_TRUE(results[2].records.empty());
+}
+
+// Documents made by a real producer, and small packages with damage in the middle (the places
+// before it stand).
+std::vector<std::string> documents(const TempDir& dir) {
+    std::vector<std::string> paths;
+    for (const char* fixture : {"docx/layout.docx", "docx/minutes.docx", "docx/revisions.docx",
+                                "pdf/japanese_report.pdf", "pptx/deck.pptx", "xlsx/workbook.xlsx"})
+        paths.push_back(std::string(QUORVANE_FIXTURES) + "/" + fixture);
+
+    std::vector<hostile::RawZipEntry> cut_sheet = hostile::xlsx_package("unused");
+    hostile::replace_entry(
+        cut_sheet,
+        hostile::deflated_entry(std::string(hostile::XLSX_TEXT_PART),
+                                hostile::xlsx_sheet_xml(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>鍵 a</t></is></c>)"
+                                                        R"(<c r="B1" t="s"><v>99</v></c></row>)")));
+    paths.push_back(dir.file("bad_index.xlsx"));
+    write_file(paths.back(), hostile::raw_zip(cut_sheet));
+
+    // A document part cut after its second paragraph's text: the first paragraph stands.
+    const std::string document = hostile::docx_document_xml(
+        "<w:p><w:r><w:t>鍵 one</w:t></w:r></w:p><w:p><w:r><w:t>鍵 two</w:t></w:r></w:p><w:p><w:r><w:t>鍵 three</w:t>");
+    std::vector<hostile::RawZipEntry> cut_document = hostile::docx_package("unused");
+    hostile::replace_entry(cut_document, hostile::deflated_entry(std::string(hostile::DOCX_TEXT_PART),
+                                                                 document.substr(0, document.find("鍵 two") + 8)));
+    paths.push_back(dir.file("cut.docx"));
+    write_file(paths.back(), hostile::raw_zip(cut_document));
+    return paths;
+}
+
+TEST(UnitMatcher, SearchingAsReadGivesWhatTheKeptPlacesGive) {
+    TempDir dir;
+    ::testing::internal::CaptureStderr();  // the damaged packages' diagnostics
+    const std::vector<std::string> keywords = {"鍵",    "会議",     "の",         "報告", "a",
+                                               "Sheet", "コメント", "存在しない", "契約"};
+    for (const std::string& path : documents(dir)) {
+        ReaderContext context;
+        const ExtractedText kept = extract_file(path, context);
+        std::vector<std::pair<std::string, FileMatches>> each;
+        for (const std::string& keyword : keywords) {
+            const FileMatches expected = kept.match(keyword);
+            each.emplace_back(keyword, expected);
+            EXPECT_EQ(search_file_for_keywords(path, {keyword}, SearchMode::all_keywords, context), expected)
+                << path + " " + keyword;
+        }
+        for (const SearchMode mode : {SearchMode::all_keywords, SearchMode::any_keyword})
+            EXPECT_EQ(search_file_for_keywords(path, {"の", "a", "存在しない"}, mode, context),
+                      combine_keyword_results({each[2], each[4], each[7]}, mode))
+                << path + " " + (mode == SearchMode::all_keywords ? "AND" : "OR");
+        std::int64_t hits = 0;
+        for (const auto& [keyword, result] : each) hits += result.total;
+        EXPECT_GT(hits, 0) << path << ": the document must hold hits";
+    }
+    ::testing::internal::GetCapturedStderr();
+}
+
+}  // namespace
+}  // namespace quorvane
