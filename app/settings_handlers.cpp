@@ -59,7 +59,7 @@ void FileSearchApp::select_image() {
     if (chosen) {
         // Stored before any attempt to decode it.
         image_path = *chosen;
-        update_config([this](nlohmann::ordered_json& document) { document["image_path"] = image_path.toStdString(); });
+        save_image_path(image_path.toStdString());
         _set_main_image(image_path);
         _set_settings_image(image_path);
     }
@@ -73,12 +73,8 @@ void FileSearchApp::close_settings() {
     if (const QString family = trimmed(font_family_var.get()); !family.isEmpty()) display_font_family = family;
     if (const std::optional<int> size = parse_whole_number(font_size_var.get_utf8())) display_font_size = *size;
 
-    update_config([this](nlohmann::ordered_json& document) {
-        document["display_text"] = display_text.toStdString();
-        document["display_font_family"] = display_font_family.toStdString();
-        document["display_font_size"] = display_font_size;
-        document["image_path"] = image_path.toStdString();
-    });
+    save_display_settings(
+        {display_text.toStdString(), display_font_family.toStdString(), display_font_size, image_path.toStdString()});
     update_display_text_area();
     _set_main_image(image_path);  // decoded again; the placeholder when there is none
 

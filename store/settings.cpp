@@ -55,6 +55,19 @@ void save_folder_list(const std::array<std::string, FOLDER_COUNT>& folders) {
     });
 }
 
+void save_image_path(const std::string& image_path) {
+    update_config([&image_path](nlohmann::ordered_json& document) { document["image_path"] = image_path; });
+}
+
+void save_display_settings(const DisplaySettings& settings) {
+    update_config([&settings](nlohmann::ordered_json& document) {
+        document["display_text"] = settings.display_text;
+        document["display_font_family"] = settings.display_font_family;
+        document["display_font_size"] = settings.display_font_size;
+        document["image_path"] = settings.image_path;
+    });
+}
+
 std::optional<int> parse_whole_number(std::string_view text) {
     text = trim_whitespace(text);
     bool negative = false;

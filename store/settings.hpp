@@ -34,6 +34,21 @@ void update_config(const std::function<void(nlohmann::ordered_json&)>& change);
 // Sets `folders` to the five texts given, in row order.
 void save_folder_list(const std::array<std::string, FOLDER_COUNT>& folders);
 
+// Sets `image_path` (a picture chosen in the settings window is stored at once).
+void save_image_path(const std::string& image_path);
+
+// What the settings window stores when it closes.
+struct DisplaySettings {
+    std::string display_text;
+    std::string display_font_family;
+    int display_font_size = DEFAULT_DISPLAY_FONT_SIZE;
+    std::string image_path;
+};
+
+// Sets `display_text`, `display_font_family`, `display_font_size` and `image_path`, in this
+// order (keys new to the file are added in it).
+void save_display_settings(const DisplaySettings& settings);
+
 // A decimal whole number written as text: whitespace at both ends and one leading "+" or "-"
 // allowed, ASCII or full-width digits. Returns nothing for any other text or for a number
 // outside the range of int.

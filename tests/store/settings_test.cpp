@@ -94,15 +94,17 @@ TEST(SaveConfig, WritesTheLayoutAndKeepsUnknownKeysInPlace) {
 TEST(SaveConfig, AbsentKeysAreAppendedInTheOrderTheyAreSet) {
     const TempAppdata dir;
     dir.put("config.json", "{\"image_path\": \"/p.png\"}");
-    update_config([](ordered_json& document) {
-        document["display_text"] = "二行\n目";
-        document["display_font_family"] = "Noto Sans CJK JP";
-        document["display_font_size"] = 14;
-        document["image_path"] = "";
-    });
+    save_display_settings({"二行\n目", "Noto Sans CJK JP", 14, ""});
     EXPECT_EQ(dir.read("config.json"),
               "{\n  \"image_path\": \"\",\n  \"display_text\": \"二行\\n目\",\n"
               "  \"display_font_family\": \"Noto Sans CJK JP\",\n  \"display_font_size\": 14\n}");
+
+    dir.put("config.json", "{\"zeta\": 1}");
+    save_image_path("/画像.png");
+    save_display_settings({"", "Meiryo", -5, "/画像.png"});
+    EXPECT_EQ(dir.read("config.json"),
+              "{\n  \"zeta\": 1,\n  \"image_path\": \"/画像.png\",\n  \"display_text\": \"\",\n"
+              "  \"display_font_family\": \"Meiryo\",\n  \"display_font_size\": -5\n}");
 }
 
 TEST(SaveConfig, FirstWriteHoldsOnlyItsKeyAndEndsWithTheBrace) {
