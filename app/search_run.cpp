@@ -11,7 +11,6 @@
 
 #include "app/file_search_app.hpp"
 #include "base/diagnostics.hpp"
-#include "base/unicode_text.hpp"
 #include "searchrun/collect_files.hpp"
 #include "searchrun/keywords.hpp"
 #include "searchrun/run_texts.hpp"
@@ -72,7 +71,7 @@ void FileSearchApp::start_search() {
 
     std::vector<std::string> files = collect_files(input.folders);
     if (files.empty()) {
-        platform_.show_information(root, utf8("情報"), utf8(std::string(NO_TARGET_FILES_TEXT)));
+        platform_.show_information(root, utf8("情報"), utf8(NO_TARGET_FILES_TEXT));
         status_var.set(utf8(IDLE_STATUS_TEXT));
         return;
     }

@@ -168,7 +168,7 @@ int run(const Options& options, const sigset_t& interrupt_signals) {
     // Each row is written out as it is made and none is kept.
     SearchJob job{input.keywords, options.mode, collect_files(input.folders), options.threads, HandOver::file_results};
     if (job.file_list.empty()) {
-        print_line(std::string(NO_TARGET_FILES_TEXT));
+        print_line(NO_TARGET_FILES_TEXT);
         return EXIT_NO_ROWS;
     }
 

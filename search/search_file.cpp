@@ -48,8 +48,8 @@ std::vector<FileMatches> search_file(const std::string& path, const std::vector<
     if (kind == FileKind::plain_text) {
         // Plain text that is UTF-8 is searched in pieces that stay in the cache; the rest
         // (CP932, a huge line) is read whole by its reader.
-        std::optional<std::vector<FileMatches>> from_pieces = TextPieceSearch(keywords).search(
-            path, context.read_buffer(), keywords.size() == 1 ? form : LineForm::records);
+        std::optional<std::vector<FileMatches>> from_pieces =
+            TextPieceSearch(keywords).search(path, context.read_buffer(), form);
         if (from_pieces) return std::move(*from_pieces);
         ExtractedText text = extract_text_based(path, context.whole_text());
         std::vector<FileMatches> matches;

@@ -28,7 +28,7 @@ FileKind file_kind(std::string_view path);
 
 // The file at `path` read once by the reader of its kind and each of `keywords` (distinct, not
 // empty) matched against it: one result per keyword, in their order. Plain text that is UTF-8
-// is searched as it is read, in pieces (its lines in `form` when there is one keyword); other
+// is searched as it is read, in pieces (its lines in `form`); other
 // plain text is read whole into the context's memory; a document's places are matched as its
 // reader hands them over. A file of no known kind gives empty results. Readers handle their own
 // failures; what leaves one (ReaderFailure, running out of memory) leaves this function too.

@@ -55,7 +55,10 @@ FileMatches search_file_for_keywords(const std::string& path, const std::vector<
         for (const std::string& keyword : keywords)
             if (std::find(distinct.begin(), distinct.end(), keyword) == distinct.end()) distinct.push_back(keyword);
 
-        std::vector<FileMatches> matches = search_file(path, distinct, context, form);
+        // Only a single keyword's result is handed on as it is; results to be combined are
+        // records, since the combination merges records (a repeated keyword counts as several).
+        std::vector<FileMatches> matches =
+            search_file(path, distinct, context, keywords.size() == 1 ? form : LineForm::records);
         if (keywords.size() == 1) return std::move(matches.front());
 
         std::vector<std::pair<std::string, FileMatches>> per_keyword_results;

@@ -25,7 +25,7 @@ struct RunInput {
 RunInput check_run_input(std::string_view keyword_text, const std::vector<std::string>& folder_fields);
 
 // The notice when the folders hold no file to search.
-inline constexpr std::string_view NO_TARGET_FILES_TEXT = "対象ファイルが見つかりませんでした。";
+inline constexpr const char* NO_TARGET_FILES_TEXT = "対象ファイルが見つかりませんでした。";
 
 // The progress line: "検索中... {searched}/{total} ファイル".
 std::string progress_text(const StatusMessage& status);

@@ -80,9 +80,8 @@ QString read_message(const FileDescriptor& fd) {
     QByteArray bytes(LAUNCHER_MESSAGE_LIMIT, Qt::Uninitialized);
     qsizetype filled = 0;
     while (filled < bytes.size()) {
-        const ssize_t got = ::pread(fd.get(), bytes.data() + filled, static_cast<std::size_t>(bytes.size() - filled),
-                                    static_cast<off_t>(filled));
-        if (got < 0 && errno == EINTR) continue;
+        const long got = read_some_at(fd, bytes.data() + filled, static_cast<std::size_t>(bytes.size() - filled),
+                                      static_cast<std::uint64_t>(filled));
         if (got <= 0) break;
         filled += got;
     }

@@ -22,11 +22,12 @@ namespace {
 using testing::TempDir;
 using testing::write_file;
 
-FileMatches combined_for(const std::string& content, const std::vector<std::string>& keywords, SearchMode mode) {
+FileMatches combined_for(const std::string& content, const std::vector<std::string>& keywords, SearchMode mode,
+                         LineForm form = LineForm::records) {
     TempDir dir;
     write_file(dir.file("f.txt"), content);
     ReaderContext context;
-    return search_file_for_keywords(dir.file("f.txt"), keywords, mode, context);
+    return search_file_for_keywords(dir.file("f.txt"), keywords, mode, context, form);
 }
 
 TEST(SeveralKeywords, AndNeedsEveryKeywordOrNeedsOne) {
@@ -67,6 +68,15 @@ TEST(SeveralKeywords, RecordsMergeByLocationInOrderOfFirstAppearance) {
     // Swapping the keywords changes the order and the snippet of a shared place, not the counts.
     const FileMatches ba = combined_for(text, {"b", "aa"}, SearchMode::all_keywords);
     EXPECT_EQ(ba, (FileMatches{{{"行3", 1, "b "}, {"行5", 3, "aa x aa b "}, {"行9", 1, "aa "}}, 5}));
+}
+
+// quorvane-cli asks for compact lines; a keyword typed twice is several keywords all the same,
+// whose combination needs records.
+TEST(SeveralKeywords, ARepeatedKeywordGivesRecordsWhateverLineFormIsAskedFor) {
+    for (const LineForm form : {LineForm::records, LineForm::compact}) {
+        EXPECT_EQ(combined_for("報告 a\nb\n報告\n", {"報告", "報告"}, SearchMode::all_keywords, form),
+                  (FileMatches{{{"行1", 1, "報告 a "}, {"行3", 1, "報告 "}}, 2}));
+    }
 }
 
 TEST(SeveralKeywords, RepeatedKeywordCountsOnceAndOverlapsCountIndependently) {
