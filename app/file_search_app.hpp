@@ -36,6 +36,7 @@ class HistoryCombo;
 class KeywordHighlightDelegate;
 class Platform;
 class ResultTableModel;
+class WindowProbe;
 class WrappingLabel;
 
 inline constexpr const char* APP_NAME = "Quorvane";
@@ -50,6 +51,8 @@ inline constexpr int POLL_INTERVAL_MS = 100;
 // they are the window's state, read by the handlers and by the tests.
 class FileSearchApp final : public QObject {
     Q_OBJECT
+    // The window tests' view of the state that no control shows (tests/gui/window_probe.hpp).
+    friend class WindowProbe;
 
 public:
     FileSearchApp(QWidget& root, Platform& platform);

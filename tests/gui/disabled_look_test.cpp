@@ -62,11 +62,13 @@ protected:
 };
 
 TEST_F(DisabledLook, AtRestCancelIsGreyAndExportIsInTheTextColour) {
+    QPushButton* cancel_button = button_named(*root, "中止");
     QPushButton* export_button = button_named(*root, "CSV出力");
+    ASSERT_NE(cancel_button, nullptr);
     ASSERT_NE(export_button, nullptr);
-    ASSERT_FALSE(app->cancel_button->isEnabled());
+    ASSERT_FALSE(cancel_button->isEnabled());
     ASSERT_TRUE(export_button->isEnabled());
-    const QColor cancel = darkest_pixel(*app->cancel_button, button_text_area(*app->cancel_button));
+    const QColor cancel = darkest_pixel(*cancel_button, button_text_area(*cancel_button));
     const QColor export_text = darkest_pixel(*export_button, button_text_area(*export_button));
     expect_text_colour(export_text, app->FG_TEXT);
     expect_greyed(cancel, app->FG_TEXT);
@@ -76,7 +78,7 @@ TEST_F(DisabledLook, AtRestCancelIsGreyAndExportIsInTheTextColour) {
 // One control the style sheet colours, and the part of it where its text is drawn.
 struct ControlCase {
     const char* name;
-    std::function<QWidget*(FileSearchApp&)> control;
+    std::function<QWidget*(QWidget& window, FileSearchApp& app)> control;
     std::function<QRect(QWidget&)> text_area;
     // The widget that draws the text, when not the control itself.
     std::function<QWidget*(QWidget&)> drawn = nullptr;
@@ -87,7 +89,7 @@ void PrintTo(const ControlCase& c, std::ostream* out) { *out << c.name; }
 class DisabledControls : public DisabledLook, public ::testing::WithParamInterface<ControlCase> {};
 
 TEST_P(DisabledControls, AreGreyAndTurnBackToTheTextColour) {
-    QWidget* control = GetParam().control(*app);
+    QWidget* control = GetParam().control(*root, *app);
     ASSERT_NE(control, nullptr);
     QWidget& drawn = GetParam().drawn ? *GetParam().drawn(*control) : *control;
     const QRect area = GetParam().text_area(*control);
@@ -118,37 +120,42 @@ QRect group_title(QWidget& widget) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DisabledControls,
     ::testing::Values(
-        ControlCase{"search_button", [](FileSearchApp& app) { return app.search_button; }, inner_rect},
-        ControlCase{"cancel_button", [](FileSearchApp& app) { return app.cancel_button; }, inner_rect},
+        ControlCase{"search_button",
+                    [](QWidget& window, FileSearchApp&) -> QWidget* { return button_named(window, "検索開始"); },
+                    inner_rect},
+        ControlCase{"cancel_button",
+                    [](QWidget& window, FileSearchApp&) -> QWidget* { return button_named(window, "中止"); },
+                    inner_rect},
         ControlCase{"label",
-                    [](FileSearchApp& app) -> QWidget* {
-                        for (QLabel* label : app.root->findChildren<QLabel*>()) {
+                    [](QWidget& window, FileSearchApp&) -> QWidget* {
+                        for (QLabel* label : window.findChildren<QLabel*>()) {
                             if (label->text() == u8("キーワード:")) return label;
                         }
                         return nullptr;
                     },
                     [](QWidget& widget) { return widget.rect(); }},
         ControlCase{"group_title",
-                    [](FileSearchApp& app) -> QWidget* {
-                        for (QGroupBox* group : app.root->findChildren<QGroupBox*>()) {
+                    [](QWidget& window, FileSearchApp&) -> QWidget* {
+                        for (QGroupBox* group : window.findChildren<QGroupBox*>()) {
                             if (group->title() == u8("検索条件")) return group;
                         }
                         return nullptr;
                     },
                     group_title},
-        ControlCase{
-            "table_cell",
-            [](FileSearchApp& app) -> QWidget* {
-                app.result_queue->push(RowMessage{ResultRow{1, "報告書.txt", "行1", 1, 1, "", "/d/報告書.txt"}});
-                app.process_queue();
-                return app.tree;
-            },
-            [](QWidget& widget) {
-                auto& table = static_cast<QTableView&>(widget);
-                return table.visualRect(table.model()->index(0, 1)).adjusted(2, 2, -2, -2);
-            },
-            [](QWidget& widget) -> QWidget* { return static_cast<QTableView&>(widget).viewport(); }},
-        ControlCase{"table_heading", [](FileSearchApp& app) -> QWidget* { return app.tree; },
+        ControlCase{"table_cell",
+                    [](QWidget& window, FileSearchApp& app) -> QWidget* {
+                        WindowProbe(app).queue()->push(
+                            RowMessage{ResultRow{1, "報告書.txt", "行1", 1, 1, "", "/d/報告書.txt"}});
+                        app.process_queue();
+                        return window.findChild<QTableView*>();
+                    },
+                    [](QWidget& widget) {
+                        auto& table = static_cast<QTableView&>(widget);
+                        return table.visualRect(table.model()->index(0, 1)).adjusted(2, 2, -2, -2);
+                    },
+                    [](QWidget& widget) -> QWidget* { return static_cast<QTableView&>(widget).viewport(); }},
+        ControlCase{"table_heading",
+                    [](QWidget& window, FileSearchApp&) -> QWidget* { return window.findChild<QTableView*>(); },
                     [](QWidget& widget) {
                         const QHeaderView& header = *static_cast<QTableView&>(widget).horizontalHeader();
                         return QRect(header.sectionViewportPosition(1), 0, header.sectionSize(1), header.height())

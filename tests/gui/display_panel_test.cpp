@@ -58,21 +58,22 @@ class DisplayTextWrapping : public WindowTest, public ::testing::WithParamInterf
 
 TEST_P(DisplayTextWrapping, LinesBreakAtTheWrapWidthAndAreCentred) {
     const WrapCase& c = GetParam();
-    const std::string settings =
-        R"({"display_font_family":"Noto Sans CJK JP","display_font_size":10,"display_text":")" +
-        std::string(c.set_after_show ? "短い" : c.text) + "\"}";
-    appdata.put("config.json", settings);
+    const std::string config = R"({"display_font_family":"Noto Sans CJK JP","display_font_size":10,"display_text":")" +
+                               std::string(c.set_after_show ? "短い" : c.text) + "\"}";
+    appdata.put("config.json", config);
     open_window();
     root->show();
     settle();
     if (c.set_after_show) {
-        app->display_text = u8(c.text);
-        app->update_display_text_area();
+        // Typed into the settings window, whose closing shows it.
+        button("設定").click();
+        settings().text_input()->setPlainText(u8(c.text));
+        settings().close_button()->click();
     }
     if (c.window_width > 0) root->resize(c.window_width, root->height());
     settle();
 
-    WrappingLabel& label = *app->text_display_label;
+    WrappingLabel& label = display_text_cell();
     ASSERT_EQ(QFontInfo(label.font()).family(), u8("Noto Sans CJK JP"));
     const QString text = u8(c.text);
     const QFontMetricsF metrics(label.font());
@@ -180,14 +181,14 @@ TEST_P(DisplayPictureColours, KeepTheirColourWhenScaledOrNot) {
 
     open_window();
     root->show();
-    app->open_settings();
+    button("設定").click();
     platform.open_file_answers = {tall, small};
-    app->select_image();
-    expect_uniform(app->main_preview_image, c.colour, {90, 180});
-    expect_uniform(app->settings_preview_image, c.colour, {90, 180});
-    app->select_image();
-    expect_uniform(app->main_preview_image, c.colour, {100, 50});
-    expect_uniform(app->settings_preview_image, c.colour, {100, 50});
+    settings().select_image_button()->click();
+    expect_uniform(probe().main_picture(), c.colour, {90, 180});
+    expect_uniform(probe().settings_picture(), c.colour, {90, 180});
+    settings().select_image_button()->click();
+    expect_uniform(probe().main_picture(), c.colour, {100, 50});
+    expect_uniform(probe().settings_picture(), c.colour, {100, 50});
     EXPECT_TRUE(platform.boxes.empty());
 }
 

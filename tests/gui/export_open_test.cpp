@@ -41,7 +41,7 @@ class ResultActions : public WindowTest {
 protected:
     // Puts rows into the table the way a poll does.
     void show_rows(std::vector<ResultRow> rows) {
-        for (ResultRow& row : rows) app->result_queue->push(RowMessage{std::move(row)});
+        for (ResultRow& row : rows) probe().queue()->push(RowMessage{std::move(row)});
         app->process_queue();
     }
     std::string csv_path(const std::string& name) const { return appdata.root() + "/" + name; }
@@ -49,9 +49,9 @@ protected:
 
 TEST_F(ResultActions, NothingToExportShowsOnlyTheWarning) {
     open_window();
-    app->last_keyword = "報告";  // a run that found nothing
+    probe().last_keyword() = "報告";  // a run that found nothing
     platform.save_file_answers = {QString::fromStdString(csv_path("out.csv"))};
-    app->export_csv();
+    button("CSV出力").click();
     EXPECT_EQ(platform.boxes, (std::vector<ShownBox>{{"warning", u8("警告"), u8("出力する検索結果がありません。")}}));
     EXPECT_TRUE(platform.save_file_requests.empty());
     EXPECT_FALSE(std::filesystem::exists(csv_path("out.csv")));
@@ -61,7 +61,7 @@ TEST_F(ResultActions, CancellingTheDialogWritesNothing) {
     open_window();
     show_rows({ResultRow{1, "a.txt", "行1", 1, 1, "報告", "/d/a.txt"}});
     platform.save_file_answers = {QString()};
-    app->export_csv();
+    button("CSV出力").click();
     EXPECT_TRUE(platform.boxes.empty());
     ASSERT_EQ(platform.save_file_requests.size(), 1u);
     const FileDialogRequest& dialog = platform.save_file_requests[0];
@@ -75,8 +75,8 @@ TEST_F(ResultActions, CancellingTheDialogWritesNothing) {
 
 TEST_F(ResultActions, WritesTheExactBytesAndReplacesAnExistingFile) {
     open_window();
-    app->last_keyword = "報告 \u3000会議";  // the run's keyword text, inner whitespace as typed
-    app->keyword_var.set(u8("別の語"));     // changed since: not what row 1 holds
+    probe().last_keyword() = "報告 \u3000会議";  // the run's keyword text, inner whitespace as typed
+    keyword_entry().setText(u8("別の語"));       // changed since: not what row 1 holds
     show_rows({ResultRow{1, "a,b.txt", "行12", 2, 3, "彼は\"報告\"と言った", "/d/a,b.txt"},
                ResultRow{2, "c.pdf", "ページ1", 1, 1, "", "/d/c.pdf"},
                ResultRow{3, "d.txt", "行1", 12, 12, "一行目\n二行目", "/d/d.txt"}});
@@ -85,7 +85,7 @@ TEST_F(ResultActions, WritesTheExactBytesAndReplacesAnExistingFile) {
     platform.save_file_answers = {QString::fromStdString(target)};
 
     const auto before = std::chrono::system_clock::now();
-    app->export_csv();
+    button("CSV出力").click();
     const auto after = std::chrono::system_clock::now();
 
     EXPECT_EQ(platform.boxes, std::vector<ShownBox>{EXPORT_DONE});
@@ -112,26 +112,26 @@ TEST_F(ResultActions, WritesTheExactBytesAndReplacesAnExistingFile) {
 
 TEST_F(ResultActions, ExportDuringARunWritesTheRowsShownSoFar) {
     open_window();
-    app->last_keyword = "報告";
-    app->is_searching = true;  // a run in progress: the worker's messages arrive by polls
+    probe().last_keyword() = "報告";
+    probe().searching() = true;  // a run in progress: the worker's messages arrive by polls
     show_rows({ResultRow{1, "a.txt", "行1", 1, 1, "報告", "/d/a.txt"},
                ResultRow{2, "a.txt", "行2", 1, 1, "報告", "/d/a.txt"}});
-    app->result_queue->push(RowMessage{ResultRow{3, "b.txt", "行1", 1, 1, "報告", "/d/b.txt"}});  // not polled yet
+    probe().queue()->push(RowMessage{ResultRow{3, "b.txt", "行1", 1, 1, "報告", "/d/b.txt"}});  // not polled yet
     platform.save_file_answers = {QString::fromStdString(csv_path("run.csv"))};
-    app->export_csv();
+    button("CSV出力").click();
     EXPECT_EQ(platform.boxes, std::vector<ShownBox>{EXPORT_DONE});
     const std::optional<std::string> written = read_bytes(csv_path("run.csv"));
     ASSERT_TRUE(written.has_value());
     EXPECT_NE(written->find("\"2\",\"a.txt\",\"行2\""), std::string::npos);
     EXPECT_EQ(written->find("b.txt"), std::string::npos);
-    EXPECT_EQ(app->results.size(), 2u);
-    EXPECT_TRUE(app->is_searching);  // the export leaves the run alone
+    EXPECT_EQ(probe().results().size(), 2u);
+    EXPECT_TRUE(probe().searching());  // the export leaves the run alone
 }
 
 // Rows that came in several polls, more than one block of the queue each: every row once, in order.
 TEST_F(ResultActions, ExportWritesTheRowsOfEveryPollInOrder) {
     open_window();
-    app->last_keyword = "報告";
+    probe().last_keyword() = "報告";
     std::int64_t sent = 0;
     for (const int poll_size : {700, 1100, 5}) {
         std::vector<ResultRow> rows;
@@ -142,7 +142,7 @@ TEST_F(ResultActions, ExportWritesTheRowsOfEveryPollInOrder) {
         show_rows(std::move(rows));
     }
     platform.save_file_answers = {QString::fromStdString(csv_path("many.csv"))};
-    app->export_csv();
+    button("CSV出力").click();
     EXPECT_EQ(platform.boxes, std::vector<ShownBox>{EXPORT_DONE});
     const std::optional<std::string> written = read_bytes(csv_path("many.csv"));
     ASSERT_TRUE(written.has_value());
@@ -206,7 +206,7 @@ TEST_P(ExportFailures, ShowTheErrorBoxAndKeepTheOldFileWhole) {
     {
         std::optional<TinyFileSizeLimit> limit;
         if (std::string(GetParam().name) == "disk_full") limit.emplace();
-        app->export_csv();
+        button("CSV出力").click();
     }
     const std::string diagnostics = ::testing::internal::GetCapturedStderr();
     std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::add);
@@ -222,7 +222,7 @@ TEST_P(ExportFailures, ShowTheErrorBoxAndKeepTheOldFileWhole) {
         EXPECT_EQ(read_bytes(target), "old,content\r\n");
     }
     EXPECT_EQ(names_in(folder), names_before);  // no temporary file left behind
-    EXPECT_EQ(app->results.size(), 1u);
+    EXPECT_EQ(probe().results().size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ExportFailures,
@@ -265,14 +265,15 @@ protected:
     }
     // Double-clicks the cell at `row`, `column` of the table (or below the last row for row -1).
     void double_click(int row, int column) {
+        const QTableView& table = result_table();
         QPoint point;
         if (row >= 0) {
-            point = app->tree->visualRect(app->tree->model()->index(row, column)).center();
+            point = table.visualRect(table.model()->index(row, column)).center();
         } else {
-            const int last = app->tree->model()->rowCount() - 1;
-            point = app->tree->visualRect(app->tree->model()->index(last, column)).bottomLeft() + QPoint(5, 20);
+            const int last = table.model()->rowCount() - 1;
+            point = table.visualRect(table.model()->index(last, column)).bottomLeft() + QPoint(5, 20);
         }
-        QWidget* viewport = app->tree->viewport();
+        QWidget* viewport = table.viewport();
         QMouseEvent event(QEvent::MouseButtonDblClick, QPointF(point), viewport->mapToGlobal(QPointF(point)),
                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(viewport, &event);
@@ -352,7 +353,7 @@ TEST_P(OpeningNames, OpenTheRowsExactPath) {
     show_rows({row_for("first.txt", 1), row_for(GetParam().file_name, 2), row_for("last.txt", 3)});
     for (int column = 0; column < 7; ++column) double_click(1, column);
     ASSERT_EQ(platform.opened_urls.size(), 7u);
-    const std::string path = app->results[1].path;
+    const std::string path = probe().results()[1].path;
     for (const QUrl& url : platform.opened_urls) {
         EXPECT_EQ(url.toEncoded().toStdString(),
                   "file://" + QUrl::toPercentEncoding(QString::fromStdString(docs_folder("open")), "/").toStdString() +
@@ -374,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OpeningNames,
 
 TEST_F(OpeningFiles, TheTableShowsAnInvalidNameWithReplacementCharacters) {
     show_rows({row_for("bad\xff.txt", 1)});
-    const auto* model = static_cast<const ResultTableModel*>(app->tree->model());
+    const auto* model = static_cast<const ResultTableModel*>(result_table().model());
     EXPECT_EQ(model->row_values(0)[1], u8("bad\uFFFD.txt"));
     double_click(0, 1);
     ASSERT_EQ(platform.opened_urls.size(), 1u);

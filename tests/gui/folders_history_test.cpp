@@ -18,31 +18,31 @@ class FolderRows : public WindowTest {};
 TEST_F(FolderRows, BrowsePutsThePickedFolderIntoTheRowAndSavesTheList) {
     open_window();
     platform.folder_answers = {u8("/picked")};
-    app->browse_folder(1);
+    button("参照", 1).click();
     EXPECT_EQ(platform.folder_requests, 1);
-    EXPECT_EQ(app->folder_vars[1].get(), u8("/picked"));
+    EXPECT_EQ(folder_entry(1).text(), u8("/picked"));
     EXPECT_EQ(appdata.read("config.json"), ROW_TWO_ONLY);
 }
 
 TEST_F(FolderRows, CancelledBrowseChangesAndSavesNothing) {
     appdata.put("config.json", R"({"folders": ["/kept"]})");
     open_window();
-    app->browse_folder(0);
+    button("参照", 0).click();
     EXPECT_EQ(platform.folder_requests, 1);
-    EXPECT_EQ(app->folder_vars[0].get(), u8("/kept"));
+    EXPECT_EQ(folder_entry(0).text(), u8("/kept"));
     EXPECT_EQ(appdata.read("config.json"), R"({"folders": ["/kept"]})");
 }
 
 TEST_F(FolderRows, BrowseAndClearStoreTheOtherFieldsUntrimmed) {
     open_window();
-    app->folder_vars[0].set(u8(" /spaced "));
+    folder_entry(0).setText(u8(" /spaced "));
     platform.folder_answers = {u8("/picked")};
-    app->browse_folder(4);
+    button("参照", 4).click();
     EXPECT_EQ(appdata.read("config.json"),
               "{\n  \"folders\": [\n    \" /spaced \",\n    \"\",\n    \"\",\n    \"\",\n    \"/picked\"\n  ]\n}");
-    app->clear_single_folder(4);
-    EXPECT_EQ(app->folder_vars[4].get(), QString());
-    EXPECT_EQ(app->folder_vars[0].get(), u8(" /spaced "));
+    button("クリア", 4).click();
+    EXPECT_EQ(folder_entry(4).text(), QString());
+    EXPECT_EQ(folder_entry(0).text(), u8(" /spaced "));
     EXPECT_EQ(appdata.read("config.json"),
               "{\n  \"folders\": [\n    \" /spaced \",\n    \"\",\n    \"\",\n    \"\",\n    \"\"\n  ]\n}");
 }
@@ -50,7 +50,7 @@ TEST_F(FolderRows, BrowseAndClearStoreTheOtherFieldsUntrimmed) {
 TEST_F(FolderRows, ClearOnAnEmptyFieldStillSaves) {
     appdata.put("config.json", R"({"display_text": "x"})");
     open_window();
-    app->clear_single_folder(2);
+    button("クリア", 2).click();
     EXPECT_EQ(appdata.read("config.json"),
               "{\n  \"display_text\": \"x\",\n  \"folders\": [\n    \"\",\n    \"\",\n    \"\",\n    \"\",\n    \"\"\n "
               " ]\n}");
@@ -69,7 +69,7 @@ TEST_F(FolderRows, ABrokenSettingsFileIsReplacedByTheFolderList) {
     appdata.put("config.json", "{\"image_path\": \"/p.png\",");
     open_window();
     platform.folder_answers = {u8("/picked")};
-    app->browse_folder(1);
+    button("参照", 1).click();
     EXPECT_EQ(appdata.read("config.json"), ROW_TWO_ONLY);
 }
 
@@ -78,48 +78,49 @@ class HistoryList : public WindowTest {};
 TEST_F(HistoryList, PickingAnEntryFillsTheKeywordFieldOnly) {
     appdata.put("history.json", R"(["報告 会議", "議事録"])");
     open_window();
-    app->keyword_var.set(u8("typed"));
-    app->history_combo->pick(1);
-    EXPECT_EQ(app->keyword_var.get(), u8("議事録"));
-    EXPECT_EQ(app->history_combo->shown_text(), u8("議事録"));
+    keyword_entry().setText(u8("typed"));
+    history_combo().pick(1);
+    EXPECT_EQ(keyword_entry().text(), u8("議事録"));
+    EXPECT_EQ(history_combo().shown_text(), u8("議事録"));
     EXPECT_EQ(appdata.read("history.json"), R"(["報告 会議", "議事録"])");  // not reordered
     EXPECT_TRUE(platform.boxes.empty());
-    EXPECT_FALSE(app->is_searching);
+    EXPECT_FALSE(probe().searching());
 }
 
 TEST_F(HistoryList, PickingAnEmptyEntryLeavesTheKeywordField) {
     appdata.put("history.json", R"(["", "a"])");
     open_window();
-    app->keyword_var.set(u8("typed"));
-    app->history_combo->pick(0);
-    EXPECT_EQ(app->keyword_var.get(), u8("typed"));
+    keyword_entry().setText(u8("typed"));
+    history_combo().pick(0);
+    EXPECT_EQ(keyword_entry().text(), u8("typed"));
 }
 
 TEST_F(HistoryList, ClearingWritesAnEmptyListAndKeepsTheShownText) {
     appdata.put("history.json", R"(["a", "b"])");
     open_window();
-    app->history_combo->pick(1);
-    app->clear_history();
+    history_combo().pick(1);
+    button("履歴クリア").click();
     EXPECT_EQ(appdata.read("history.json"), "[]");
-    EXPECT_EQ(app->history_combo->count(), 0);
-    EXPECT_EQ(app->history_combo->shown_text(), u8("b"));
-    EXPECT_EQ(app->keyword_var.get(), QString());
+    EXPECT_EQ(history_combo().count(), 0);
+    EXPECT_EQ(history_combo().shown_text(), u8("b"));
+    EXPECT_EQ(keyword_entry().text(), QString());
     EXPECT_EQ(platform.boxes,
               (std::vector<ShownBox>{{"information", u8("履歴クリア"), u8("検索履歴をクリアしました。")}}));
 }
 
 TEST_F(HistoryList, ClearingAnEmptyHistoryStillWritesAndTells) {
     open_window();
-    app->keyword_var.set(u8("x"));
-    app->clear_history();
+    keyword_entry().setText(u8("x"));
+    button("履歴クリア").click();
     EXPECT_EQ(appdata.read("history.json"), "[]");
-    EXPECT_EQ(app->keyword_var.get(), QString());
+    EXPECT_EQ(keyword_entry().text(), QString());
     EXPECT_EQ(platform.boxes.size(), 1u);
 }
 
 TEST_F(HistoryList, AFailedClearingShowsTheOldEntriesAgainAndStillTells) {
     appdata.put("history.json", R"(["a", "b"])");
     open_window();
+    QPushButton& clear = button("履歴クリア");
     // A file size limit of one byte makes the write fail, as a full disk would (even for root);
     // the diagnostic goes to /dev/null, which no size limit touches.
     rlimit old_limit{};
@@ -131,14 +132,14 @@ TEST_F(HistoryList, AFailedClearingShowsTheOldEntriesAgainAndStillTells) {
     rlimit tiny = old_limit;
     tiny.rlim_cur = 1;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
-    app->clear_history();
+    clear.click();
     ::setrlimit(RLIMIT_FSIZE, &old_limit);
     ::dup2(saved_stderr, STDERR_FILENO);
     ::close(saved_stderr);
     ::close(null_fd);
     ::signal(SIGXFSZ, old_handler);
     EXPECT_EQ(appdata.read("history.json"), R"(["a", "b"])");
-    EXPECT_EQ(app->history_combo->entries(), QStringList({u8("a"), u8("b")}));
+    EXPECT_EQ(history_combo().entries(), QStringList({u8("a"), u8("b")}));
     EXPECT_EQ(platform.boxes.size(), 1u);
 }
 
@@ -147,8 +148,8 @@ TEST_F(HistoryList, RefreshShowsEveryStoredEntry) {
     for (int i = 1; i <= 30; ++i) thirty += (i > 1 ? ",\"k" : "\"k") + std::to_string(i) + "\"";
     appdata.put("history.json", thirty + ", 7, \"k1\"]");
     open_window();
-    EXPECT_EQ(app->history_combo->count(), 32);  // as stored: not cut, not made unique
-    EXPECT_EQ(app->history_combo->itemText(30), u8("7"));
+    EXPECT_EQ(history_combo().count(), 32);  // as stored: not cut, not made unique
+    EXPECT_EQ(history_combo().itemText(30), u8("7"));
 }
 
 TEST_F(HistoryList, AnObjectInTheFileShowsNothingSilently) {
@@ -156,7 +157,7 @@ TEST_F(HistoryList, AnObjectInTheFileShowsNothingSilently) {
     ::testing::internal::CaptureStderr();
     open_window();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(app->history_combo->count(), 0);
+    EXPECT_EQ(history_combo().count(), 0);
 }
 
 }  // namespace

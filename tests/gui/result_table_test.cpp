@@ -96,13 +96,13 @@ struct ArrivalCase {
 class RowArrival : public testing_support::WindowTest, public ::testing::WithParamInterface<ArrivalCase> {
 protected:
     void poll_rows(std::int64_t first, std::int64_t last) {
-        for (ResultRow& row : rows_numbered(first, last)) app->result_queue->push(RowMessage{std::move(row)});
+        for (ResultRow& row : rows_numbered(first, last)) probe().queue()->push(RowMessage{std::move(row)});
         app->process_queue();
         settle();
     }
     // The viewport's pixels as the window shows them.
     QImage shown_cells() const {
-        const QWidget* viewport = app->tree->viewport();
+        const QWidget* viewport = result_table().viewport();
         const QRect area(viewport->mapTo(root.get(), QPoint(0, 0)), viewport->size());
         return QGuiApplication::primaryScreen()
             ->grabWindow(root->winId())
@@ -124,33 +124,34 @@ TEST_P(RowArrival, RedrawsOnlyWhatItShowsAnew) {
     root->resize(1000, 700);
     root->show();
     settle();
+    QTableView& table = result_table();
     if (c.rows_before > 0) poll_rows(1, c.rows_before);
     if (c.at_bottom) {
-        app->tree->scrollToBottom();
+        table.scrollToBottom();
         settle();
     }
-    const int maximum_before = app->tree->verticalScrollBar()->maximum();
+    const int maximum_before = table.verticalScrollBar()->maximum();
     PaintCounter counter;
-    app->tree->viewport()->installEventFilter(&counter);
+    table.viewport()->installEventFilter(&counter);
 
     poll_rows(c.rows_before + 1, c.rows_before + c.rows_added);
 
     EXPECT_EQ(counter.paints > 0, c.redrawn);
     // What the window shows is what the view would draw now: no cell is left stale.
-    EXPECT_TRUE(shown_cells() == app->tree->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32))
+    EXPECT_TRUE(shown_cells() == table.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32))
         << "the window shows cells that the view would now draw otherwise";
     const int total = c.rows_before + c.rows_added;
-    ASSERT_EQ(app->tree->model()->rowCount(), total);
+    ASSERT_EQ(table.model()->rowCount(), total);
     // The scroll bar reaches the new rows either way.
     if (c.rows_before > 0) {
-        EXPECT_GT(app->tree->verticalScrollBar()->maximum(), maximum_before);
+        EXPECT_GT(table.verticalScrollBar()->maximum(), maximum_before);
     }
-    app->tree->scrollToBottom();
+    table.scrollToBottom();
     settle();
-    const QModelIndex last = app->tree->model()->index(total - 1, 0);
-    const QRect rect = app->tree->visualRect(last);
-    EXPECT_TRUE(app->tree->viewport()->rect().intersects(rect));
-    EXPECT_EQ(app->tree->indexAt(rect.center()), last);
+    const QModelIndex last = table.model()->index(total - 1, 0);
+    const QRect rect = table.visualRect(last);
+    EXPECT_TRUE(table.viewport()->rect().intersects(rect));
+    EXPECT_EQ(table.indexAt(rect.center()), last);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RowArrival,

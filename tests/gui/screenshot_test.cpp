@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
+#include <nlohmann/json.hpp>
 
 #include "ui/qt_translation.hpp"
 #include "ui/settings_window.hpp"
@@ -46,20 +47,21 @@ TEST_F(Screenshot, WindowAfterASearch) {
     put("総務部/お知らせ.html", "<p>社内システム更新の<b>報告</b>は総務部まで。</p>\n");
     put("総務部/readme.txt", "no hits here\n");
 
-    open_window();
-    app->folder_vars[0].set(QString::fromStdString((demo / "営業部").string()));
-    app->folder_vars[1].set(QString::fromStdString((demo / "総務部").string()));
-    app->keyword_var.set(u8("報告"));
-    app->display_text = u8("社内文書キーワード検索\n報告書・議事録をまとめて探せます");
-    app->display_font_family = u8("Noto Sans CJK JP");
-    app->display_font_size = 12;
-    app->update_display_text_area();
-    // The picture cell shows the program's icon, taken at its largest size.
+    // The display panel comes from the settings; its picture is the program's icon, taken at its
+    // largest size.
     const QString picture = QString::fromStdString(appdata.root() + "/picture.png");
     ASSERT_TRUE(QIcon(FileSearchApp::resource_path(u8(ICON_FILE_NAME))).pixmap(QSize(128, 128)).save(picture));
-    app->_set_main_image(picture);
+    const nlohmann::json display{{"display_text", "社内文書キーワード検索\n報告書・議事録をまとめて探せます"},
+                                 {"display_font_family", "Noto Sans CJK JP"},
+                                 {"display_font_size", 12},
+                                 {"image_path", picture.toStdString()}};
+    appdata.put("config.json", display.dump());
+    open_window();
+    folder_entry(0).setText(QString::fromStdString((demo / "営業部").string()));
+    folder_entry(1).setText(QString::fromStdString((demo / "総務部").string()));
+    keyword_entry().setText(u8("報告"));
     root->show();
-    app->start_search();
+    button("検索開始").click();
     wait_for_run_end();
 
     for (int i = 0; i < 20; ++i) {
@@ -90,11 +92,11 @@ TEST_F(Screenshot, SettingsWindow) {
     const QString picture = QString::fromStdString(appdata.root() + "/picture.png");
     ASSERT_TRUE(QIcon(FileSearchApp::resource_path(u8(ICON_FILE_NAME))).pixmap(QSize(128, 128)).save(picture));
     root->show();
-    app->open_settings();
+    button("設定").click();
     platform.open_file_answers = {picture};
-    app->select_image();
+    settings().select_image_button()->click();
     settle();
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(app->settings_window->winId());
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(settings().winId());
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(shot.save(target, "PNG"));
 

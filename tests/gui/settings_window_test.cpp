@@ -56,11 +56,11 @@ TEST_F(SettingsWindowTest, OpensLaidOutAndFilledFromTheWindowsValues) {
         u8("Z"), u8("\U0001F600 Emoji"), u8("\uFF21 Wide")};
     open_window();
     root->show();
-    app->main_image_label->setText(u8("marker"));  // opening leaves the main image cell alone
+    probe().main_picture_cell().setText(u8("marker"));  // opening leaves the main image cell alone
     const std::optional<std::string> config_before = appdata.read("config.json");
 
-    app->open_settings();
-    SettingsWindow* window = app->settings_window;
+    button("設定").click();
+    SettingsWindow* window = probe().settings_window();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isWindow());
     EXPECT_TRUE(window->isVisible());
@@ -79,33 +79,34 @@ TEST_F(SettingsWindowTest, OpensLaidOutAndFilledFromTheWindowsValues) {
     for (const QLabel* label : window->findChildren<QLabel*>()) labels << label->text();
     EXPECT_EQ(labels, QStringList({u8("画像未設定"), u8("表示テキスト:"), u8("フォント:"), u8("サイズ:")}));
 
-    EXPECT_EQ(app->settings_image_label->text(), u8("画像未設定"));
-    EXPECT_EQ(app->text_input->toPlainText(), u8("一行目\n二行目"));
+    EXPECT_EQ(settings().image_label()->text(), u8("画像未設定"));
+    EXPECT_EQ(settings().text_input()->toPlainText(), u8("一行目\n二行目"));
     // Unique, by code point: upper case first, U+FF21 before U+1F600 (UTF-16 order would not).
-    EXPECT_EQ(entries_of(*app->font_family_combo),
+    EXPECT_EQ(entries_of(*settings().font_family_combo()),
               QStringList({u8("B"), u8("DejaVu Sans"), u8("Noto Sans CJK JP"), u8("Z"), u8("a"), u8("b"), u8("Ärial"),
                            u8("\uFF21 Wide"), u8("\U0001F600 Emoji")}));
-    EXPECT_EQ(app->font_family_combo->currentText(), u8("Not Installed"));
-    EXPECT_EQ(app->font_family_var.get(), u8("Not Installed"));
+    EXPECT_EQ(settings().font_family_combo()->currentText(), u8("Not Installed"));
+    EXPECT_EQ(probe().font_family_field().get(), u8("Not Installed"));
     QStringList sizes;
     for (int size = 8; size <= 32; ++size) sizes << QString::number(size);
-    EXPECT_EQ(entries_of(*app->font_size_combo), sizes);
-    EXPECT_EQ(app->font_size_combo->currentText(), u8("40"));
-    EXPECT_EQ(app->font_size_var.get(), u8("40"));
-    EXPECT_TRUE(app->font_family_combo->isEditable());
-    EXPECT_TRUE(app->font_size_combo->isEditable());
+    EXPECT_EQ(entries_of(*settings().font_size_combo()), sizes);
+    EXPECT_EQ(settings().font_size_combo()->currentText(), u8("40"));
+    EXPECT_EQ(probe().font_size_field().get(), u8("40"));
+    EXPECT_TRUE(settings().font_family_combo()->isEditable());
+    EXPECT_TRUE(settings().font_size_combo()->isEditable());
 
-    const int digit = app->text_input->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-    EXPECT_GE(app->text_input->width(), 40 * digit);
-    EXPECT_LT(app->text_input->width(), 45 * digit);
-    EXPECT_GE(app->text_input->height(), 4 * app->text_input->fontMetrics().lineSpacing());
-    EXPECT_LT(app->text_input->height(), 5 * app->text_input->fontMetrics().lineSpacing());
-    EXPECT_EQ(app->text_input->palette().color(QPalette::Base), QColor(Qt::white));
-    EXPECT_GE(app->font_family_combo->width(), 20 * digit);
-    EXPECT_GE(app->font_size_combo->width(), 5 * digit);
-    EXPECT_LT(app->font_size_combo->width(), app->font_family_combo->width());
+    const QPlainTextEdit& text_input = *settings().text_input();
+    const int digit = text_input.fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    EXPECT_GE(text_input.width(), 40 * digit);
+    EXPECT_LT(text_input.width(), 45 * digit);
+    EXPECT_GE(text_input.height(), 4 * text_input.fontMetrics().lineSpacing());
+    EXPECT_LT(text_input.height(), 5 * text_input.fontMetrics().lineSpacing());
+    EXPECT_EQ(text_input.palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_GE(settings().font_family_combo()->width(), 20 * digit);
+    EXPECT_GE(settings().font_size_combo()->width(), 5 * digit);
+    EXPECT_LT(settings().font_size_combo()->width(), settings().font_family_combo()->width());
 
-    EXPECT_EQ(app->main_image_label->text(), u8("marker"));
+    EXPECT_EQ(probe().main_picture_cell().text(), u8("marker"));
     EXPECT_TRUE(platform.boxes.empty());
     EXPECT_EQ(appdata.read("config.json"), config_before);  // opening stores nothing
     EXPECT_TRUE(root->isEnabled());                         // modeless
@@ -114,17 +115,17 @@ TEST_F(SettingsWindowTest, OpensLaidOutAndFilledFromTheWindowsValues) {
 TEST_F(SettingsWindowTest, ASecondPressRaisesTheWindowWithItsEdits) {
     open_window();
     root->show();
-    app->open_settings();
-    SettingsWindow* first = app->settings_window;
-    app->text_input->setPlainText(u8("未保存"));
-    app->font_family_combo->setEditText(u8("Typed"));
-    app->font_size_combo->setEditText(u8("17"));
-    app->open_settings();
-    EXPECT_EQ(app->settings_window.data(), first);
+    button("設定").click();
+    SettingsWindow* first = probe().settings_window();
+    settings().text_input()->setPlainText(u8("未保存"));
+    settings().font_family_combo()->setEditText(u8("Typed"));
+    settings().font_size_combo()->setEditText(u8("17"));
+    button("設定").click();
+    EXPECT_EQ(probe().settings_window(), first);
     EXPECT_EQ(root->findChildren<SettingsWindow*>().size(), 1);
-    EXPECT_EQ(app->text_input->toPlainText(), u8("未保存"));
-    EXPECT_EQ(app->font_family_var.get(), u8("Typed"));
-    EXPECT_EQ(app->font_size_var.get(), u8("17"));
+    EXPECT_EQ(settings().text_input()->toPlainText(), u8("未保存"));
+    EXPECT_EQ(probe().font_family_field().get(), u8("Typed"));
+    EXPECT_EQ(probe().font_size_field().get(), u8("17"));
     EXPECT_FALSE(appdata.read("config.json").has_value());
 }
 
@@ -151,26 +152,26 @@ TEST_P(ClosingSettings, StoresAndShowsTheChoices) {
     appdata.put("config.json", R"({"folders": ["/a", "", "", "", ""], "extra": [1, 2], "display_font_size": 14,
                   "display_font_family": "Old"})");
     open_window();
-    app->open_settings();
-    app->text_input->setPlainText(u8(c.text));
-    app->font_family_combo->setEditText(u8(c.family));
-    app->font_size_combo->setEditText(u8(c.size));
-    QPointer<SettingsWindow> window = app->settings_window;
-    app->close_settings();
+    button("設定").click();
+    settings().text_input()->setPlainText(u8(c.text));
+    settings().font_family_combo()->setEditText(u8(c.family));
+    settings().font_size_combo()->setEditText(u8(c.size));
+    QPointer<SettingsWindow> window = probe().settings_window();
+    settings().close_button()->click();
 
-    EXPECT_TRUE(app->settings_window.isNull());
-    EXPECT_TRUE(app->text_input.isNull());
+    EXPECT_EQ(probe().settings_window(), nullptr);
+    EXPECT_EQ(probe().settings_text_input(), nullptr);
     EXPECT_FALSE(window->isVisible());
     run_deferred_deletes();
     EXPECT_TRUE(window.isNull());
 
-    EXPECT_EQ(app->display_text, u8(c.display_text));
-    EXPECT_EQ(app->display_font_family, u8(c.display_family));
-    EXPECT_EQ(app->display_font_size, c.display_size);
-    EXPECT_EQ(app->text_display_label->text(), u8(c.cell_text));
-    EXPECT_EQ(app->display_font.family(), u8(c.display_family));
-    EXPECT_EQ(app->display_font.pointSize(), c.drawn_size);
-    EXPECT_EQ(app->text_display_label->font().pointSize(), c.drawn_size);
+    EXPECT_EQ(probe().display_text(), u8(c.display_text));
+    EXPECT_EQ(probe().display_font_family(), u8(c.display_family));
+    EXPECT_EQ(probe().display_font_size(), c.display_size);
+    EXPECT_EQ(display_text_cell().text(), u8(c.cell_text));
+    EXPECT_EQ(probe().display_font().family(), u8(c.display_family));
+    EXPECT_EQ(probe().display_font().pointSize(), c.drawn_size);
+    EXPECT_EQ(display_text_cell().font().pointSize(), c.drawn_size);
 
     const nlohmann::ordered_json document = stored();
     std::vector<std::string> keys;
@@ -182,7 +183,7 @@ TEST_P(ClosingSettings, StoresAndShowsTheChoices) {
     EXPECT_EQ(document["display_font_family"], c.display_family);
     EXPECT_EQ(document["display_font_size"], c.display_size);
     EXPECT_EQ(document["image_path"], "");
-    EXPECT_EQ(app->main_image_label->text(), u8("画像未設定"));
+    EXPECT_EQ(probe().main_picture_cell().text(), u8("画像未設定"));
     EXPECT_TRUE(platform.boxes.empty());
 }
 
@@ -207,21 +208,21 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SettingsWindowTest, TheCloseBoxAndTheButtonBothStore) {
     open_window();
     root->show();
-    app->open_settings();
-    app->text_input->setPlainText(u8("閉じるボタン"));
-    app->settings_window->close_button()->click();
-    EXPECT_TRUE(app->settings_window.isNull());
+    button("設定").click();
+    settings().text_input()->setPlainText(u8("閉じるボタン"));
+    settings().close_button()->click();
+    EXPECT_EQ(probe().settings_window(), nullptr);
     EXPECT_EQ(stored()["display_text"], "閉じるボタン");
     run_deferred_deletes();
 
-    app->open_settings();
-    EXPECT_EQ(app->text_input->toPlainText(), u8("閉じるボタン"));  // filled anew
-    app->text_input->setPlainText(u8("閉じるボックス"));
-    QPointer<SettingsWindow> window = app->settings_window;
+    button("設定").click();
+    EXPECT_EQ(settings().text_input()->toPlainText(), u8("閉じるボタン"));  // filled anew
+    settings().text_input()->setPlainText(u8("閉じるボックス"));
+    QPointer<SettingsWindow> window = probe().settings_window();
     EXPECT_TRUE(window->close());  // the close box asks the window to close
-    EXPECT_TRUE(app->settings_window.isNull());
+    EXPECT_EQ(probe().settings_window(), nullptr);
     EXPECT_EQ(stored()["display_text"], "閉じるボックス");
-    EXPECT_EQ(app->text_display_label->text(), u8("閉じるボックス"));
+    EXPECT_EQ(display_text_cell().text(), u8("閉じるボックス"));
     run_deferred_deletes();
     EXPECT_TRUE(window.isNull());
 }
@@ -229,42 +230,42 @@ TEST_F(SettingsWindowTest, TheCloseBoxAndTheButtonBothStore) {
 TEST_F(SettingsWindowTest, ChoosingPicturesStoresAtOnceAndShowsBothCells) {
     open_window();
     root->show();
-    app->open_settings();
+    button("設定").click();
     const QString tall = picture(400, 800, "tall.png");
     const QString small = picture(100, 50, "small.jpg");
     platform.open_file_answers = {tall, small};
 
-    app->select_image();
+    settings().select_image_button()->click();
     ASSERT_EQ(platform.open_file_requests.size(), 1u);
     const FileDialogRequest& dialog = platform.open_file_requests[0];
-    EXPECT_EQ(dialog.parent, app->settings_window.data());
+    EXPECT_EQ(dialog.parent, probe().settings_window());
     EXPECT_EQ(dialog.title, u8("画像ファイルを選択"));
     EXPECT_EQ(dialog.filters, (std::vector<FileFilter>{{u8("画像ファイル"), u8("*.png;*.jpg;*.jpeg;*.bmp;*.gif")},
                                                        {u8("すべてのファイル"), u8("*.*")}}));
-    EXPECT_EQ(app->image_path, tall);
+    EXPECT_EQ(probe().image_path(), tall);
     EXPECT_EQ(appdata.read("config.json"), "{\n  \"image_path\": \"" + tall.toStdString() + "\"\n}");
-    EXPECT_EQ(app->main_preview_image.size(), QSize(90, 180));
-    EXPECT_EQ(app->settings_preview_image.size(), QSize(90, 180));
-    EXPECT_EQ(app->settings_image_label->pixmap().size(), QSize(90, 180));
-    EXPECT_EQ(app->main_image_label->text(), QString());
-    EXPECT_EQ(app->settings_image_label->text(), QString());
+    EXPECT_EQ(probe().main_picture().size(), QSize(90, 180));
+    EXPECT_EQ(probe().settings_picture().size(), QSize(90, 180));
+    EXPECT_EQ(settings().image_label()->pixmap().size(), QSize(90, 180));
+    EXPECT_EQ(probe().main_picture_cell().text(), QString());
+    EXPECT_EQ(settings().image_label()->text(), QString());
 
-    app->select_image();
-    EXPECT_EQ(app->main_preview_image.size(), QSize(100, 50));  // never enlarged
-    EXPECT_EQ(app->settings_preview_image.size(), QSize(100, 50));
+    settings().select_image_button()->click();
+    EXPECT_EQ(probe().main_picture().size(), QSize(100, 50));  // never enlarged
+    EXPECT_EQ(probe().settings_picture().size(), QSize(100, 50));
     EXPECT_EQ(stored()["image_path"], small.toStdString());
     EXPECT_TRUE(platform.boxes.empty());
 
     // Closed by its close box, the window stores the picture once more with the rest.
-    app->settings_window->close();
+    settings().close();
     EXPECT_EQ(stored()["image_path"], small.toStdString());
     EXPECT_EQ(stored()["display_font_family"], "Meiryo");
-    EXPECT_EQ(app->main_preview_image.size(), QSize(100, 50));
+    EXPECT_EQ(probe().main_picture().size(), QSize(100, 50));
 
     // Opened again, the settings cell shows the stored picture.
     run_deferred_deletes();
-    app->open_settings();
-    EXPECT_EQ(app->settings_preview_image.size(), QSize(100, 50));
+    button("設定").click();
+    EXPECT_EQ(probe().settings_picture().size(), QSize(100, 50));
 }
 
 // The four formats of the picture filter, each scaled into 180 by 180 and never enlarged.
@@ -290,12 +291,12 @@ TEST_P(PictureFormats, AreDecodedAndScaled) {
         path = picture(c.size.width(), c.size.height(), c.file_name);
     }
     open_window();
-    app->open_settings();
+    button("設定").click();
     platform.open_file_answers = {path};
-    app->select_image();
+    settings().select_image_button()->click();
     EXPECT_TRUE(platform.boxes.empty());
-    EXPECT_EQ(app->main_preview_image.size(), c.shown);
-    EXPECT_EQ(app->settings_preview_image.size(), c.shown);
+    EXPECT_EQ(probe().main_picture().size(), c.shown);
+    EXPECT_EQ(probe().settings_picture().size(), c.shown);
 }
 
 // A GIF of one white pixel, as small as the format allows (Qt reads GIF but does not write it).
@@ -314,34 +315,34 @@ INSTANTIATE_TEST_SUITE_P(Cases, PictureFormats,
 TEST_F(SettingsWindowTest, CancellingTheDialogChangesNothingAndRaisesTheWindow) {
     open_window();
     root->show();
-    app->open_settings();
+    button("設定").click();
     root->activateWindow();
     QApplication::processEvents();
     ASSERT_EQ(QApplication::activeWindow(), root.get());
     platform.open_file_answers = {QString()};
-    app->select_image();
+    settings().select_image_button()->click();
     QApplication::processEvents();
     EXPECT_EQ(platform.open_file_requests.size(), 1u);
     EXPECT_FALSE(appdata.read("config.json").has_value());
-    EXPECT_EQ(app->image_path, QString());
-    EXPECT_EQ(app->settings_image_label->text(), u8("画像未設定"));
-    EXPECT_EQ(app->main_image_label->text(), u8("画像未設定"));
+    EXPECT_EQ(probe().image_path(), QString());
+    EXPECT_EQ(settings().image_label()->text(), u8("画像未設定"));
+    EXPECT_EQ(probe().main_picture_cell().text(), u8("画像未設定"));
     EXPECT_TRUE(platform.boxes.empty());
-    EXPECT_EQ(QApplication::activeWindow(), app->settings_window.data());
+    EXPECT_EQ(QApplication::activeWindow(), probe().settings_window());
 }
 
 TEST_F(SettingsWindowTest, AnUndecodableFileGivesTheBoxForEachCellAndIsStored) {
     open_window();
     root->show();
-    app->open_settings();
+    button("設定").click();
     const QString good = picture(100, 50, "good.png");
     const QString bad = not_a_picture();
     platform.open_file_answers = {good, bad};
-    app->select_image();
+    settings().select_image_button()->click();
     ASSERT_TRUE(platform.boxes.empty());
 
     ::testing::internal::CaptureStderr();
-    app->select_image();
+    settings().select_image_button()->click();
     const std::string diagnostics = ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(platform.boxes.size(), 2u);
     for (const ShownBox& box : platform.boxes) {
@@ -351,40 +352,40 @@ TEST_F(SettingsWindowTest, AnUndecodableFileGivesTheBoxForEachCellAndIsStored) {
         EXPECT_GT(box.message.size(), u8("画像の読み込みに失敗しました。\n").size());
     }
     // First for the main cell, then for the settings cell.
-    EXPECT_EQ(platform.box_parents, (std::vector<QWidget*>{root.get(), app->settings_window.data()}));
+    EXPECT_EQ(platform.box_parents, (std::vector<QWidget*>{root.get(), probe().settings_window()}));
     EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(), '\n'), 2) << diagnostics;
     EXPECT_NE(diagnostics.find("load image"), std::string::npos);
     // Both cells keep what they showed; the path is stored all the same.
-    EXPECT_EQ(app->main_preview_image.size(), QSize(100, 50));
-    EXPECT_EQ(app->main_image_label->pixmap().size(), QSize(100, 50));
-    EXPECT_EQ(app->settings_image_label->pixmap().size(), QSize(100, 50));
-    EXPECT_EQ(app->image_path, bad);
+    EXPECT_EQ(probe().main_picture().size(), QSize(100, 50));
+    EXPECT_EQ(probe().main_picture_cell().pixmap().size(), QSize(100, 50));
+    EXPECT_EQ(settings().image_label()->pixmap().size(), QSize(100, 50));
+    EXPECT_EQ(probe().image_path(), bad);
     EXPECT_EQ(stored()["image_path"], bad.toStdString());
 
     // The closing decodes it again for the main cell, and so does the next opening for its own.
     ::testing::internal::CaptureStderr();
-    app->close_settings();
+    settings().close_button()->click();
     run_deferred_deletes();
-    app->open_settings();
+    button("設定").click();
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(platform.boxes.size(), 4u);
     EXPECT_EQ(platform.box_parents[2], root.get());
-    EXPECT_EQ(platform.box_parents[3], app->settings_window.data());
-    EXPECT_EQ(app->settings_image_label->text(), u8("画像未設定"));
+    EXPECT_EQ(platform.box_parents[3], probe().settings_window());
+    EXPECT_EQ(settings().image_label()->text(), u8("画像未設定"));
 }
 
 TEST_F(SettingsWindowTest, APictureThatHasGoneShowsThePlaceholderSilently) {
     const QString path = picture(100, 50, "gone.png");
     appdata.put("config.json", "{\"image_path\": \"" + path.toStdString() + "\"}");
     open_window();
-    EXPECT_EQ(app->main_preview_image.size(), QSize(100, 50));
+    EXPECT_EQ(probe().main_picture().size(), QSize(100, 50));
     std::filesystem::remove(path.toStdString());
-    app->open_settings();
-    EXPECT_EQ(app->settings_image_label->text(), u8("画像未設定"));
-    EXPECT_TRUE(app->settings_preview_image.isNull());
-    app->close_settings();
-    EXPECT_EQ(app->main_image_label->text(), u8("画像未設定"));
-    EXPECT_TRUE(app->main_preview_image.isNull());
+    button("設定").click();
+    EXPECT_EQ(settings().image_label()->text(), u8("画像未設定"));
+    EXPECT_TRUE(probe().settings_picture().isNull());
+    settings().close_button()->click();
+    EXPECT_EQ(probe().main_picture_cell().text(), u8("画像未設定"));
+    EXPECT_TRUE(probe().main_picture().isNull());
     EXPECT_TRUE(platform.boxes.empty());
     EXPECT_EQ(stored()["image_path"], path.toStdString());  // the path stays
 }
@@ -392,12 +393,12 @@ TEST_F(SettingsWindowTest, APictureThatHasGoneShowsThePlaceholderSilently) {
 TEST_F(SettingsWindowTest, ClosingTheMainWindowDropsUnsavedEditsButNotThePicture) {
     open_window();
     root->show();
-    app->open_settings();
+    button("設定").click();
     const QString path = picture(20, 20, "p.png");
     platform.open_file_answers = {path};
-    app->select_image();
-    app->text_input->setPlainText(u8("未保存"));
-    app->font_size_combo->setEditText(u8("30"));
+    settings().select_image_button()->click();
+    settings().text_input()->setPlainText(u8("未保存"));
+    settings().font_size_combo()->setEditText(u8("30"));
     app.reset();
     root.reset();  // takes the settings window with it, without storing its fields
     EXPECT_EQ(appdata.read("config.json"), "{\n  \"image_path\": \"" + path.toStdString() + "\"\n}");
@@ -406,8 +407,8 @@ TEST_F(SettingsWindowTest, ClosingTheMainWindowDropsUnsavedEditsButNotThePicture
 TEST_F(SettingsWindowTest, QuittingWithTheSettingsWindowOpenEndsTheProgram) {
     open_window();
     root->show();
-    app->open_settings();
-    app->text_input->setPlainText(u8("未保存"));
+    button("設定").click();
+    settings().text_input()->setPlainText(u8("未保存"));
     QPushButton* quit_button = nullptr;
     for (QPushButton* button : root->findChildren<QPushButton*>()) {
         if (button->text() == u8("終了")) quit_button = button;
@@ -424,12 +425,12 @@ TEST_F(SettingsWindowTest, AHugeTextDoesNotPushTheWindowOffTheScreen) {
     appdata.put("config.json", R"({"display_text": "大きな文字で書いた長い表示テキスト", "display_font_size": 5000})");
     open_window();
     root->show();
-    EXPECT_EQ(app->display_font_size, 5000);  // as stored
-    EXPECT_EQ(app->display_font.pointSize(), 200);
+    EXPECT_EQ(probe().display_font_size(), 5000);  // as stored
+    EXPECT_EQ(probe().display_font().pointSize(), 200);
     QApplication::processEvents();
     EXPECT_LE(root->minimumSizeHint().height(), 650) << root->minimumSizeHint().height();
     EXPECT_EQ(root->size(), QSize(1100, 650));
-    EXPECT_GT(app->tree->height(), 0) << app->tree->height();  // the table keeps some room
+    EXPECT_GT(result_table().height(), 0) << result_table().height();  // the table keeps some room
 }
 
 TEST(SettingsWindowLists, FamiliesAreUniqueInCodePointOrder) {

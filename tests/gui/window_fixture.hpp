@@ -1,10 +1,16 @@
-// Test support for the window tests: a recording desktop, a temporary data folder, a window.
+// Test support for the window tests: a recording desktop, a temporary data folder, a window and
+// its controls.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableView>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -14,12 +20,16 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/file_search_app.hpp"
+#include "tests/gui/window_probe.hpp"
 #include "tests/support/store_temp_dir.hpp"
+#include "ui/history_combo.hpp"
 #include "ui/platform.hpp"
+#include "ui/wrapping_label.hpp"
 
 namespace quorvane::testing_support {
 
@@ -136,15 +146,48 @@ protected:
         root.reset();
     }
 
+    // What no control of the window shows.
+    WindowProbe probe() const { return WindowProbe(*app); }
+
+    // The window's controls, found as the user finds them: a button by its text (the `nth` one
+    // of that text, the folder rows' from the top), an entry by its group, the others as the only
+    // one of their kind. A control that is not there fails the test.
+    QPushButton& button(const char* text, int nth = 0) const {
+        int seen = 0;
+        for (QPushButton* candidate : root->findChildren<QPushButton*>()) {
+            if (candidate->text() == u8(text) && seen++ == nth) return *candidate;
+        }
+        throw std::logic_error(std::string("no button ") + text + " number " + std::to_string(nth + 1));
+    }
+    // The folder entry of row `row` (from 0).
+    QLineEdit& folder_entry(std::size_t row) const { return entry_in("検索対象フォルダ（最大5件）", row); }
+    QLineEdit& keyword_entry() const { return entry_in("検索条件", 0); }
+    QRadioButton& mode_button(const char* text) const {
+        for (QRadioButton* candidate : root->findChildren<QRadioButton*>()) {
+            if (candidate->text() == u8(text)) return *candidate;
+        }
+        throw std::logic_error(std::string("no radio button ") + text);
+    }
+    QTableView& result_table() const { return only<QTableView>(); }
+    HistoryCombo& history_combo() const { return only<HistoryCombo>(); }
+    // The display panel's text cell.
+    WrappingLabel& display_text_cell() const { return only<WrappingLabel>(); }
+    // The settings window while it is open; a closed one fails the test.
+    SettingsWindow& settings() const {
+        SettingsWindow* window = probe().settings_window();
+        if (window == nullptr) throw std::logic_error("the settings window is closed");
+        return *window;
+    }
+
     // Runs the event loop until the run is over (or a generous deadline, which fails the test).
     void wait_for_run_end() {
         QElapsedTimer clock;
         clock.start();
-        while ((app->is_searching || !app->result_queue->empty()) && clock.elapsed() < 60000) {
+        while ((probe().searching() || !probe().queue()->empty()) && clock.elapsed() < 60000) {
             QApplication::processEvents(QEventLoop::AllEvents, 20);
             QThread::msleep(5);
         }
-        ASSERT_FALSE(app->is_searching) << "the run did not end";
+        ASSERT_FALSE(probe().searching()) << "the run did not end";
     }
 
     // Writes a UTF-8 text file under the temporary folder, creating its folders; returns its path.
@@ -156,6 +199,25 @@ protected:
     }
     std::string docs_folder(const std::string& relative) const {
         return (std::filesystem::path(appdata.root()) / "docs" / relative).string();
+    }
+
+private:
+    template <typename Control>
+    Control& only() const {
+        const QList<Control*> found = root->findChildren<Control*>();
+        if (found.size() != 1) {
+            throw std::logic_error(std::string(Control::staticMetaObject.className()) + ": " +
+                                   std::to_string(found.size()) + " in the window, not one");
+        }
+        return *found.front();
+    }
+    QLineEdit& entry_in(const char* group_title, std::size_t nth) const {
+        for (QGroupBox* group : root->findChildren<QGroupBox*>()) {
+            if (group->title() != u8(group_title)) continue;
+            const QList<QLineEdit*> entries = group->findChildren<QLineEdit*>();
+            if (nth < static_cast<std::size_t>(entries.size())) return *entries[static_cast<qsizetype>(nth)];
+        }
+        throw std::logic_error(std::string("no entry ") + std::to_string(nth + 1) + " in " + group_title);
     }
 };
 

@@ -28,27 +28,28 @@ TEST_F(WindowStartup, DefaultsWithoutASettingsFile) {
     open_window();
     EXPECT_EQ(root->windowTitle(), u8("Quorvane"));
     EXPECT_EQ(root->size(), QSize(1100, 650));
-    for (const TextVar& folder : app->folder_vars) EXPECT_EQ(folder.get(), QString());
-    EXPECT_EQ(app->keyword_var.get(), QString());
-    EXPECT_EQ(app->last_keyword, "");
-    EXPECT_EQ(app->search_mode_var.get(), u8("AND"));
-    EXPECT_EQ(app->image_path, QString());
-    EXPECT_EQ(app->display_text, QString());
-    EXPECT_EQ(app->display_font_family, u8("Meiryo"));
-    EXPECT_EQ(app->display_font_size, 10);
-    EXPECT_EQ(app->text_display_label->text(), u8("テキスト未設定"));
-    EXPECT_EQ(app->display_font.family(), u8("Meiryo"));
-    EXPECT_EQ(app->display_font.pointSize(), 10);
-    EXPECT_EQ(app->main_image_label->text(), u8("画像未設定"));
-    EXPECT_FALSE(app->is_searching);
-    EXPECT_FALSE(app->cancel_search_flag->load());
-    EXPECT_FALSE(app->cancel_button->isEnabled());
-    EXPECT_TRUE(app->search_button->isEnabled());
-    EXPECT_EQ(app->tree->model()->rowCount(), 0);
-    EXPECT_TRUE(app->results.empty());
-    EXPECT_EQ(app->status_var.get(), u8(IDLE_STATUS_TEXT));
-    EXPECT_EQ(app->history_combo->count(), 0);
-    EXPECT_TRUE(app->settings_window.isNull());
+    for (std::size_t row = 0; row < 5; ++row) EXPECT_EQ(folder_entry(row).text(), QString()) << row;
+    EXPECT_EQ(keyword_entry().text(), QString());
+    EXPECT_EQ(probe().last_keyword(), "");
+    EXPECT_TRUE(mode_button("AND（すべて含む）").isChecked());
+    EXPECT_FALSE(mode_button("OR（いずれか含む）").isChecked());
+    EXPECT_EQ(probe().image_path(), QString());
+    EXPECT_EQ(probe().display_text(), QString());
+    EXPECT_EQ(probe().display_font_family(), u8("Meiryo"));
+    EXPECT_EQ(probe().display_font_size(), 10);
+    EXPECT_EQ(display_text_cell().text(), u8("テキスト未設定"));
+    EXPECT_EQ(probe().display_font().family(), u8("Meiryo"));
+    EXPECT_EQ(probe().display_font().pointSize(), 10);
+    EXPECT_EQ(probe().main_picture_cell().text(), u8("画像未設定"));
+    EXPECT_FALSE(probe().searching());
+    EXPECT_FALSE(probe().cancel_flag()->load());
+    EXPECT_FALSE(button("中止").isEnabled());
+    EXPECT_TRUE(button("検索開始").isEnabled());
+    EXPECT_EQ(result_table().model()->rowCount(), 0);
+    EXPECT_TRUE(probe().results().empty());
+    EXPECT_EQ(probe().status().get(), u8(IDLE_STATUS_TEXT));
+    EXPECT_EQ(history_combo().count(), 0);
+    EXPECT_EQ(probe().settings_window(), nullptr);
     EXPECT_TRUE(platform.boxes.empty());
     // Start-up reads the settings and writes nothing.
     EXPECT_FALSE(appdata.read("config.json").has_value());
@@ -79,12 +80,12 @@ TEST_F(WindowStartup, ResultTableHasTheSevenColumns) {
                                u8("位置内の個数"), u8("ファイル内の個数"), u8("プレビュー"),
                                u8("ファイルパス")};
     const int widths[] = {50, 200, 120, 100, 120, 350, 400};
-    ASSERT_EQ(app->tree->model()->columnCount(), 7);
+    ASSERT_EQ(result_table().model()->columnCount(), 7);
     for (int column = 0; column < 7; ++column) {
-        EXPECT_EQ(app->tree->model()->headerData(column, Qt::Horizontal).toString(), headings[column]);
-        EXPECT_EQ(app->tree->columnWidth(column), widths[column]) << column;
+        EXPECT_EQ(result_table().model()->headerData(column, Qt::Horizontal).toString(), headings[column]);
+        EXPECT_EQ(result_table().columnWidth(column), widths[column]) << column;
     }
-    EXPECT_FALSE(app->tree->verticalHeader()->isVisible());
+    EXPECT_FALSE(result_table().verticalHeader()->isVisible());
 }
 
 TEST_F(WindowStartup, EntriesAreAsWideAsTheirCharacters) {
@@ -104,15 +105,15 @@ TEST_F(WindowStartup, TakesTheDisplaySettingsAndTheHistory) {
                     "image_path": "/no/such/picture.png"})");
     appdata.put("history.json", R"(["新しい", "古い"])");
     open_window();
-    EXPECT_EQ(app->display_text, u8("二行の\n表示"));
-    EXPECT_EQ(app->text_display_label->text(), u8("二行の\n表示"));
-    EXPECT_EQ(app->display_font_family, u8(" Noto Sans CJK JP "));  // as stored
-    EXPECT_EQ(app->display_font.pointSize(), 14);
-    EXPECT_EQ(app->image_path, u8("/no/such/picture.png"));
-    EXPECT_EQ(app->main_image_label->text(), u8("画像未設定"));  // a missing picture: no message
+    EXPECT_EQ(probe().display_text(), u8("二行の\n表示"));
+    EXPECT_EQ(display_text_cell().text(), u8("二行の\n表示"));
+    EXPECT_EQ(probe().display_font_family(), u8(" Noto Sans CJK JP "));  // as stored
+    EXPECT_EQ(probe().display_font().pointSize(), 14);
+    EXPECT_EQ(probe().image_path(), u8("/no/such/picture.png"));
+    EXPECT_EQ(probe().main_picture_cell().text(), u8("画像未設定"));  // a missing picture: no message
     EXPECT_TRUE(platform.boxes.empty());
-    EXPECT_EQ(app->history_combo->entries(), QStringList({u8("新しい"), u8("古い")}));
-    EXPECT_EQ(app->history_combo->shown_text(), QString());
+    EXPECT_EQ(history_combo().entries(), QStringList({u8("新しい"), u8("古い")}));
+    EXPECT_EQ(history_combo().shown_text(), QString());
 }
 
 TEST_F(WindowStartup, AnUnreadablePictureShowsTheErrorBox) {
@@ -126,7 +127,7 @@ TEST_F(WindowStartup, AnUnreadablePictureShowsTheErrorBox) {
     EXPECT_EQ(platform.boxes[0].title, u8("エラー"));
     EXPECT_TRUE(platform.boxes[0].message.startsWith(u8("画像の読み込みに失敗しました。\n")));
     EXPECT_NE(diagnostics.find("load image"), std::string::npos);
-    EXPECT_EQ(app->main_image_label->text(), u8("画像未設定"));
+    EXPECT_EQ(probe().main_picture_cell().text(), u8("画像未設定"));
 }
 
 TEST_F(WindowStartup, APictureIsScaledIntoTheBox) {
@@ -136,8 +137,8 @@ TEST_F(WindowStartup, APictureIsScaledIntoTheBox) {
     ASSERT_TRUE(wide.save(path));
     appdata.put("config.json", "{\"image_path\": \"" + path.toStdString() + "\"}");
     open_window();
-    EXPECT_EQ(app->main_preview_image.size(), QSize(180, 45));
-    EXPECT_EQ(app->main_image_label->text(), QString());
+    EXPECT_EQ(probe().main_picture().size(), QSize(180, 45));
+    EXPECT_EQ(probe().main_picture_cell().text(), QString());
     EXPECT_TRUE(platform.boxes.empty());
 }
 
@@ -154,8 +155,8 @@ TEST_P(WindowStartupSettings, FillsFieldsAndSize) {
     if (*GetParam().config != '\0') appdata.put("config.json", GetParam().config);
     const std::optional<std::string> before = appdata.read("config.json");
     open_window();
-    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(app->folder_vars[i].get(), u8(GetParam().folders[i])) << i;
-    EXPECT_EQ(app->display_font_size, GetParam().font_size);
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(folder_entry(i).text(), u8(GetParam().folders[i])) << i;
+    EXPECT_EQ(probe().display_font_size(), GetParam().font_size);
     EXPECT_EQ(appdata.read("config.json"), before);  // nothing written back
 }
 
