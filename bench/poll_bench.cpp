@@ -9,6 +9,8 @@
 // Prints one line per measurement and, last, a JSON object with the figures.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -24,6 +26,7 @@
 
 #include "app/file_search_app.hpp"
 #include "searchrun/result_row.hpp"
+#include "tests/gui/window_probe.hpp"
 #include "ui/platform.hpp"
 
 namespace {
@@ -127,6 +130,20 @@ struct Window {
     }
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
+
+    // The window's queue, its rows and its running flag (the window tests' view of them).
+    WindowProbe probe() const { return WindowProbe(*app); }
+    // Types `text` into the entry of the group titled `group_title`, as the user does.
+    void type_into(const char* group_title, const QString& text) const {
+        for (const QGroupBox* group : root->findChildren<QGroupBox*>()) {
+            if (group->title() != QString::fromUtf8(group_title)) continue;
+            if (auto* entry = group->findChild<QLineEdit*>()) {
+                entry->setText(text);
+                return;
+            }
+        }
+        std::fprintf(stderr, "no entry in the group %s\n", group_title);
+    }
 };
 
 // One poll as the GUI loop runs it: the window's process_queue, then the layout and paint events
@@ -148,7 +165,7 @@ Figures time_batches(int per_poll) {
     int sent = 0;
     while (sent < TOTAL_ROWS) {
         const int batch = std::min(per_poll, TOTAL_ROWS - sent);
-        for (int i = 0; i < batch; ++i) window.app->result_queue->push(RowMessage{make_row(++sent)});
+        for (int i = 0; i < batch; ++i) window.probe().queue()->push(RowMessage{make_row(++sent)});
         QElapsedTimer clock;
         clock.start();
         const auto [take_cpu_ms, draw_cpu_ms] = run_one_poll(*window.app);
@@ -160,8 +177,8 @@ Figures time_batches(int per_poll) {
         figures.max_take_cpu_ms = std::max(figures.max_take_cpu_ms, take_cpu_ms);
         figures.max_draw_cpu_ms = std::max(figures.max_draw_cpu_ms, draw_cpu_ms);
     }
-    if (window.app->results.size() != static_cast<std::size_t>(TOTAL_ROWS)) {
-        std::fprintf(stderr, "the window took %zu rows, not %d\n", window.app->results.size(), TOTAL_ROWS);
+    if (window.probe().results().size() != static_cast<std::size_t>(TOTAL_ROWS)) {
+        std::fprintf(stderr, "the window took %zu rows, not %d\n", window.probe().results().size(), TOTAL_ROWS);
     }
     const std::size_t tenth = std::max<std::size_t>(1, times.size() / 10);
     const double first_ms = median_of(times, 0, tenth);
@@ -189,8 +206,9 @@ void write_live_corpus(const std::filesystem::path& folder) {
 // The longest time the GUI loop was held up while a real search delivered its rows.
 Figures time_live(const std::filesystem::path& folder, std::size_t& rows) {
     Window window;
-    window.app->folder_vars[0].set(QString::fromStdString(folder.string()));
-    window.app->keyword_var.set(QStringLiteral("報告"));
+    // The first folder entry and the keyword entry, the first entries of their groups.
+    window.type_into("検索対象フォルダ（最大5件）", QString::fromStdString(folder.string()));
+    window.type_into("検索条件", QStringLiteral("報告"));
 
     std::vector<double> gaps;
     QElapsedTimer clock;
@@ -206,10 +224,10 @@ Figures time_live(const std::filesystem::path& folder, std::size_t& rows) {
     ticker.start();
     QElapsedTimer deadline;
     deadline.start();
-    while ((window.app->is_searching || !window.app->result_queue->empty()) && deadline.elapsed() < 120000)
+    while ((window.probe().searching() || !window.probe().queue()->empty()) && deadline.elapsed() < 120000)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     ticker.stop();
-    rows = window.app->results.size();
+    rows = window.probe().results().size();
     return summarise(std::move(gaps));
 }
 

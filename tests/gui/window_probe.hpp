@@ -18,7 +18,7 @@ namespace quorvane {
 // double: the run's queue and flags and the rows taken so far, the display panel's settings and
 // pictures, and what the controller holds of the settings window. FileSearchApp names it as its
 // friend: nothing else reads the controller's private state. A probe refers to a window that
-// outlives it.
+// outlives it. The poll benchmark (bench/poll_bench.cpp) takes the queue and the rows from it too.
 class WindowProbe {
 public:
     explicit WindowProbe(FileSearchApp& app) : app_(app) {}
