@@ -47,8 +47,8 @@ inline constexpr const char* IDLE_STATUS_TEXT = "待機中";
 inline constexpr int POLL_INTERVAL_MS = 100;
 
 // The main window's controller. It builds its widgets into `root`, which the caller owns and
-// which must outlive it. Every box and dialog goes through `platform`. The fields are public:
-// they are the window's state, read by the handlers and by the tests.
+// which must outlive it. Every box and dialog goes through `platform`. Its state is private:
+// the widgets it builds call the public handlers, which are the only way in.
 class FileSearchApp final : public QObject {
     Q_OBJECT
     // The window tests' view of the state that no control shows (tests/gui/window_probe.hpp).
@@ -91,8 +91,6 @@ public:
     void close_settings();
     void select_image();
     void update_display_text_area();
-    void _set_main_image(const QString& path);
-    void _set_settings_image(const QString& path);
 
     // Colours, fixed before any widget exists.
     const QColor BG_MAIN{"#e8f5e9"};
@@ -100,6 +98,28 @@ public:
     const QColor BG_ACCENT{"#a5d6a7"};
     const QColor FG_TEXT{"#2e4a34"};
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _setup_style();
+    void create_widgets();
+    // Saves the five folder fields as `folders`, each trimmed when `trimmed`.
+    void _save_folders(bool trimmed);
+    // The body of a run's worker thread.
+    static void _search_worker(const SearchJob& job, const std::shared_ptr<std::atomic<bool>>& cancel,
+                               const std::shared_ptr<MessageQueue>& queue);
+    void _schedule_poll();
+    // Show the picture at `path` in the main window's picture cell, or in the settings window's
+    // (nothing while it is closed).
+    void _set_main_image(const QString& path);
+    void _set_settings_image(const QString& path);
+    // Shows the picture at `path` in `cell`, holding it in `picture`; the placeholder for an
+    // empty or vanished path; an error box (over `box_parent`) when it cannot be decoded.
+    void _show_picture(QLabel& cell, QPixmap& picture, const QString& path, QWidget* box_parent);
+
+    // The window's state. Its widgets belong to `root` (Qt's parent ownership): the pointers only
+    // name them.
     QWidget* root;
     std::array<TextVar, FOLDER_COUNT> folder_vars;
     TextVar keyword_var;
@@ -132,22 +152,6 @@ public:
     QPushButton* cancel_button = nullptr;
     QTableView* tree = nullptr;
     TextVar status_var;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    void _setup_style();
-    void create_widgets();
-    // Saves the five folder fields as `folders`, each trimmed when `trimmed`.
-    void _save_folders(bool trimmed);
-    // The body of a run's worker thread.
-    static void _search_worker(const SearchJob& job, const std::shared_ptr<std::atomic<bool>>& cancel,
-                               const std::shared_ptr<MessageQueue>& queue);
-    void _schedule_poll();
-    // Shows the picture at `path` in `cell`, holding it in `picture`; the placeholder for an
-    // empty or vanished path; an error box (over `box_parent`) when it cannot be decoded.
-    void _show_picture(QLabel& cell, QPixmap& picture, const QString& path, QWidget* box_parent);
 
     Platform& platform_;
     // Views `results`; declared after it so that it goes first.
