@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/read_failure.hpp"
+
 namespace quorvane {
 
 FileDescriptor::~FileDescriptor() {
@@ -40,8 +42,10 @@ void ReadBuffer::resize(std::size_t size, std::size_t keep) {
 namespace {
 
 [[noreturn]] void throw_errno(const char* what, int err) {
-    throw std::runtime_error(std::string(what) + ": " + std::strerror(err));
+    throw ReadFailure(ProblemKind::unreadable, std::string(what) + ": " + std::strerror(err));
 }
+
+[[noreturn]] void throw_unreadable(const char* why) { throw ReadFailure(ProblemKind::unreadable, why); }
 
 // True for the kernel's interface file systems (/proc, /sys and their kin). Their "regular" files
 // are no documents: some never end or block until the kernel has news (/proc/kmsg), and reading
@@ -78,19 +82,19 @@ FileDescriptor open_checked(const std::string& path, bool blocking, std::uint64_
     struct stat after {};
     struct stat before {};
     if (::stat(path.c_str(), &before) != 0) throw_errno("cannot open", errno);
-    if (!S_ISREG(before.st_mode)) throw std::runtime_error("not a regular file");
+    if (!S_ISREG(before.st_mode)) throw_unreadable("not a regular file");
     // O_NONBLOCK: should the path have been swapped for a FIFO since the test above, the
     // open still returns at once, and the second test below refuses it.
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (fd.get() < 0) throw_errno("cannot open", errno);
     if (::fstat(fd.get(), &after) != 0) throw_errno("cannot stat", errno);
-    if (!S_ISREG(after.st_mode)) throw std::runtime_error("not a regular file");
+    if (!S_ISREG(after.st_mode)) throw_unreadable("not a regular file");
     // Opening a kernel interface file has no effect; reading it may, and it is never read.
     // Those file systems have no device of their own (major number 0): a file on a disk's
     // file system needs no further question.
     struct statfs file_system {};
     if (major(after.st_dev) == 0 && ::fstatfs(fd.get(), &file_system) == 0 && is_kernel_interface(file_system))
-        throw std::runtime_error(KERNEL_INTERFACE);
+        throw_unreadable(KERNEL_INTERFACE);
     if (blocking) clear_nonblocking(fd.get());
     size = static_cast<std::uint64_t>(after.st_size);
     return fd;

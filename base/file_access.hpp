@@ -56,7 +56,7 @@ private:
 // Opens `path` for reading when it is (or links to) a regular file. A FIFO, socket or device
 // is refused without being opened for reading, so it can never block the caller; so is a file
 // of the kernel's interface file systems (/proc, /sys...), which may never end. Throws
-// std::runtime_error with the cause on any failure.
+// ReadFailure (unreadable) with the cause on any failure.
 FileDescriptor open_regular_file(const std::string& path);
 
 // As open_regular_file, and sets `size` to the file's length when it was opened.
@@ -74,15 +74,15 @@ long read_some(const FileDescriptor& fd, char* into, std::size_t wanted);
 long read_some_at(const FileDescriptor& fd, char* into, std::size_t wanted, std::uint64_t offset);
 
 // Reads what is left of the open file `fd` up to its end; `expected_size` (its length when
-// opened) sizes the result. Throws std::runtime_error with the cause on failure.
+// opened) sizes the result. Throws ReadFailure (unreadable) with the cause on failure.
 std::string read_to_end(const FileDescriptor& fd, std::uint64_t expected_size);
 
 // As read_to_end, into `buffer` (grown as needed, its old bytes not kept). Returns the number of
-// bytes read; the buffer may be larger. Throws std::runtime_error with the cause on failure.
+// bytes read; the buffer may be larger. Throws ReadFailure (unreadable) with the cause on failure.
 std::size_t read_to_end_into(const FileDescriptor& fd, std::uint64_t expected_size, ReadBuffer& buffer);
 
 // Reads the regular file at `path` from start to end, handing each piece read (at most 1 MiB)
-// to `piece`. Throws std::runtime_error with the cause on failure, and whatever `piece` throws.
+// to `piece`. Throws ReadFailure (unreadable) with the cause on failure, and whatever `piece` throws.
 void read_regular_file_in_pieces(const std::string& path, const std::function<void(std::string_view)>& piece);
 
 }  // namespace quorvane

@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -35,7 +36,7 @@ constexpr int EXIT_INTERRUPTED = 130;
 
 constexpr const char* USAGE =
     "usage: quorvane-cli -k|--keyword TEXT [-m|--mode AND|OR] [-o|--output FILE] [-q|--quiet] [-j N]\n"
-    "                    FOLDER [FOLDER...]\n"
+    "                    [--failures FILE] FOLDER [FOLDER...]\n"
     "\n"
     "Searches every PDF, DOCX, XLSX, PPTX, CSV, TXT, MD, HTML, HTM and XML file under the\n"
     "folders for the keywords and writes the hits as CSV, one row per place of a hit.\n"
@@ -47,6 +48,9 @@ constexpr const char* USAGE =
     "  -q, --quiet         no progress line on standard error\n"
     "  -j, --threads N     search N files at once (default: the number of cores, at least 2;\n"
     "                      also taken from the environment variable QUORVANE_THREADS)\n"
+    "      --failures FILE write the files and folders that could not be searched, or not\n"
+    "                      whole, to FILE as CSV (No, file name, reason, detail, path; the\n"
+    "                      heading only when there are none), replaced whole at the end\n"
     "  -h, --help          show this help\n"
     "\n"
     "The CSV is UTF-8 with every field quoted and CR LF row ends: the keyword text and the\n"
@@ -54,12 +58,14 @@ constexpr const char* USAGE =
     "file, snippet and path. The last line on standard error is the final status.\n"
     "\n"
     "Exit status: 0 rows were written; 1 no rows (or no target file); 2 bad input;\n"
-    "3 the output could not be written; 130 interrupted by Ctrl-C (rows so far are written).\n";
+    "3 the output (or the failures file) could not be written; 130 interrupted by Ctrl-C\n"
+    "(rows so far are written).\n";
 
 struct Options {
     std::string keyword_text;
     SearchMode mode = SearchMode::all_keywords;
     std::optional<std::string> output;
+    std::optional<std::string> failures;
     bool quiet = false;
     unsigned threads = 0;  // 0: the default
     std::vector<std::string> folders;
@@ -122,6 +128,10 @@ std::optional<int> parse_arguments(int argc, char** argv, Options& options) {
                 return EXIT_BAD_INPUT;
             }
             options.threads = *threads;
+        } else if (arg == "--failures" || arg.rfind("--failures=", 0) == 0) {
+            const auto v = value("failures");
+            if (!v) return missing_value(arg);
+            options.failures = *v;
         } else if (arg == "-o" || arg == "--output" || arg.rfind("--output=", 0) == 0) {
             const auto v = value("output");
             if (!v) return missing_value(arg);
@@ -157,6 +167,19 @@ private:
 
 void print_line(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
+// Writes the list of problems when --failures asks for it; false (after a diagnostic) when the
+// file cannot be written.
+bool write_failures(const Options& options, const std::vector<ProblemRow>& problems) {
+    if (!options.failures) return true;
+    try {
+        write_problems_csv(*options.failures, problems);
+        return true;
+    } catch (const std::exception& e) {
+        print_diagnostic("write CSV", *options.failures, e.what());
+        return false;
+    }
+}
+
 int run(const Options& options, const sigset_t& interrupt_signals) {
     const RunInput input = check_run_input(replace_invalid_utf8(options.keyword_text), options.folders);
     if (!input.problem.empty()) {
@@ -166,10 +189,16 @@ int run(const Options& options, const sigset_t& interrupt_signals) {
     const std::string& keyword_text = input.keyword_text;
 
     // Each row is written out as it is made and none is kept.
-    SearchJob job{input.keywords, options.mode, collect_files(input.folders), options.threads, HandOver::file_results};
+    std::vector<ProblemRow> problems;
+    SearchJob job{input.keywords, options.mode, collect_files(input.folders, problems), options.threads,
+                  HandOver::file_results};
+    for (const ProblemRow& problem : problems)
+        if (std::find(input.folders.begin(), input.folders.end(), problem.path) != input.folders.end())
+            print_diagnostic("list folder", problem.path, problem.detail);
     if (job.file_list.empty()) {
+        const bool failures_written = write_failures(options, problems);
         print_line(NO_TARGET_FILES_TEXT);
-        return EXIT_NO_ROWS;
+        return failures_written ? EXIT_NO_ROWS : EXIT_OUTPUT_FAILED;
     }
 
     const bool show_progress = !options.quiet && ::isatty(STDERR_FILENO) == 1;
@@ -224,6 +253,8 @@ int run(const Options& options, const sigset_t& interrupt_signals) {
             [&](WorkerMessage& message) {
                 if (auto* status = std::get_if<StatusMessage>(&message)) {
                     if (show_progress) std::fprintf(stderr, "\r%s\x1b[K", progress_text(*status).c_str());
+                } else if (auto* problem = std::get_if<ProblemMessage>(&message)) {
+                    problems.push_back(std::move(problem->problem));
                 } else if (auto* end = std::get_if<DoneMessage>(&message)) {
                     done = *end;
                 }
@@ -239,6 +270,7 @@ int run(const Options& options, const sigset_t& interrupt_signals) {
             output_failed = true;
         }
     }
+    if (!write_failures(options, problems)) output_failed = true;
     if (show_progress) std::fputs("\r\x1b[K", stderr);
     print_line(final_status_text(*done));
     if (output_failed) return EXIT_OUTPUT_FAILED;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "searchrun/run_texts.hpp"
 #include "store/atomic_file.hpp"
 
 namespace quorvane {
@@ -121,6 +122,35 @@ void write_result_blocks_csv(const std::string& path, std::string_view keyword_t
         }
     }
     writer.write(chunk);
+    writer.commit();
+}
+
+std::string problems_csv(const std::vector<ProblemRow>& problems) {
+    std::string out;
+    const char* const headings[] = {"No", "ファイル名", "理由", "詳細", "ファイルパス"};
+    for (const char* heading : headings) {
+        if (heading != headings[0]) out += ',';
+        append_field(out, heading);
+    }
+    out += "\r\n";
+    std::int64_t no = 0;
+    for (const ProblemRow& problem : problems) {
+        char number[24];
+        out.append(number, put_number(number, ++no));
+        for (const std::string_view field :
+             {std::string_view(problem.filename), std::string_view(problem_kind_text(problem.kind)),
+              std::string_view(problem.detail), std::string_view(problem.path)}) {
+            out += ',';
+            append_field(out, field);
+        }
+        out += "\r\n";
+    }
+    return out;
+}
+
+void write_problems_csv(const std::string& path, const std::vector<ProblemRow>& problems) {
+    AtomicFileWriter writer(path);
+    writer.write(problems_csv(problems));
     writer.commit();
 }
 

@@ -31,4 +31,12 @@ void write_results_csv(const std::string& path, std::string_view keyword_text, s
 void write_result_blocks_csv(const std::string& path, std::string_view keyword_text, std::string_view timestamp,
                              std::span<const std::vector<ResultRow>> row_blocks);
 
+// The list of problems as CSV: the heading row "No","ファイル名","理由","詳細","ファイルパス", then
+// one row per entry numbered from 1 (the reason as problem_kind_text gives it).
+std::string problems_csv(const std::vector<ProblemRow>& problems);
+
+// Writes problems_csv(problems) to `path` atomically, also when there are none (the heading
+// only). Throws std::runtime_error whose message is the cause.
+void write_problems_csv(const std::string& path, const std::vector<ProblemRow>& problems);
+
 }  // namespace quorvane

@@ -2,11 +2,14 @@
 // sink as it reads them; the per-thread state the readers share; the failure one lets out.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "base/file_access.hpp"
+#include "base/read_failure.hpp"
 #include "search/match/extracted_text.hpp"
 #include "search/match/match_types.hpp"
 #include "search/match/unit_sink.hpp"
@@ -63,11 +66,17 @@ private:
 
 // A failure that leaves a reader instead of being handled inside it (a PDF page that fails
 // to load or to yield its text). The caller prints it as a diagnostic and takes the file as
-// having no hits for the keyword.
-class ReaderFailure : public std::runtime_error {
+// having no hits for the keyword, and as damaged.
+class ReaderFailure : public ReadFailure {
 public:
-    using std::runtime_error::runtime_error;
+    explicit ReaderFailure(const std::string& what) : ReadFailure(ProblemKind::damaged, what) {}
 };
+
+// Notes in `out` that the part of the file named `part` (e.g. "sheet \"A\"") failed while the
+// rest of it was read: over_limit when a bound stopped it, else partly_read. The detail is
+// "{part}: {cause}". Never throws: with no memory left for the note, there is none.
+void report_part_failure(UnitSink& out, std::string_view part, const std::exception& failure) noexcept;
+void report_part_failure(UnitSink& out, std::string_view part, ProblemKind cause_kind, std::string_view cause) noexcept;
 
 // The readers, one per format. Each hands the places of the file at `path` to `out` in reading
 // order and handles its own failures as its format's rules say (a diagnostic where they ask
@@ -80,7 +89,8 @@ void extract_pptx(const std::string& path, UnitSink& out);
 
 // The plain-text reader: the file read whole and decoded (UTF-8, else CP932), its lines kept.
 // The text returned holds the memory of scratch.text, which scratch.keep takes back once the
-// text is done with. A file that cannot be read gives an empty text, without a diagnostic.
+// text is done with. A file that cannot be read gives an empty text, without a diagnostic,
+// holding its problem (take_problem).
 ExtractedText extract_text_based(const std::string& path, WholeTextScratch& scratch);
 
 }  // namespace quorvane

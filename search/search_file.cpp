@@ -9,6 +9,17 @@
 
 namespace quorvane {
 
+namespace {
+
+// Gives every keyword's result the file's problem, which is the same for all of them.
+std::vector<FileMatches> with_problem(std::vector<FileMatches> matches, const std::optional<ReadProblem>& problem) {
+    if (problem)
+        for (FileMatches& match : matches) match.problem = problem;
+    return matches;
+}
+
+}  // namespace
+
 const std::set<std::string>& target_exts() {
     static const std::set<std::string> exts = [] {
         std::set<std::string> set = {".pdf", ".docx", ".xlsx", ".csv", ".txt", ".md", ".html", ".htm", ".xml"};
@@ -55,7 +66,7 @@ std::vector<FileMatches> search_file(const std::string& path, const std::vector<
         std::vector<FileMatches> matches;
         for (const std::string& keyword : keywords) matches.push_back(text.match(keyword));
         context.whole_text().keep(text.release_lines());
-        return matches;
+        return with_problem(std::move(matches), text.take_problem());
     }
 
     // A document's places are matched as its reader hands them over; only the hits are kept.
@@ -77,7 +88,8 @@ std::vector<FileMatches> search_file(const std::string& path, const std::vector<
         case FileKind::none:
             break;
     }
-    return matcher.take_results();
+    std::vector<FileMatches> matches = matcher.take_results();
+    return with_problem(std::move(matches), matcher.take_problem());
 }
 
 }  // namespace quorvane

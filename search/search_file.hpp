@@ -31,7 +31,8 @@ FileKind file_kind(std::string_view path);
 // is searched as it is read, in pieces (its lines in `form`); other
 // plain text is read whole into the context's memory; a document's places are matched as its
 // reader hands them over. A file of no known kind gives empty results. Readers handle their own
-// failures; what leaves one (ReaderFailure, running out of memory) leaves this function too.
+// failures, and each result carries the file's problem if there was one; what leaves a reader
+// (ReaderFailure, running out of memory) leaves this function too.
 std::vector<FileMatches> search_file(const std::string& path, const std::vector<std::string>& keywords,
                                      ReaderContext& context, LineForm form = LineForm::records);
 

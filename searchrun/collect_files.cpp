@@ -4,6 +4,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "search/search_file.hpp"
@@ -44,6 +46,14 @@ EntryKind kind_of(const std::string& path, const dirent& entry) {
     }
 }
 
+// The folder's last component ("b" for "/a/b/"); "/" for the root.
+std::string folder_name(std::string_view folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+    const std::size_t slash = folder.find_last_of('/');
+    if (slash == std::string_view::npos || folder.size() == 1) return std::string(folder);
+    return std::string(folder.substr(slash + 1));
+}
+
 }  // namespace
 
 std::string join_path(const std::string& folder, const std::string& name) {
@@ -53,6 +63,17 @@ std::string join_path(const std::string& folder, const std::string& name) {
 }
 
 std::vector<std::string> collect_files(const std::vector<std::string>& folders) {
+    std::vector<ProblemRow> ignored;
+    return collect_files(folders, ignored);
+}
+
+std::string folder_failure_text(int error_number) {
+    if (error_number == ENOENT) return "the folder does not exist";
+    if (error_number == ENOTDIR) return "not a folder";
+    return std::string("cannot list the folder: ") + std::strerror(error_number);
+}
+
+std::vector<std::string> collect_files(const std::vector<std::string>& folders, std::vector<ProblemRow>& problems) {
     const std::set<std::string>& exts = target_exts();
     std::vector<std::string> files;
     for (const std::string& root : folders) {
@@ -62,7 +83,13 @@ std::vector<std::string> collect_files(const std::vector<std::string>& folders) 
             const std::string folder = std::move(pending.back());
             pending.pop_back();
             const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-            if (!dir) continue;  // cannot be listed: skipped silently
+            if (!dir) {
+                // Cannot be listed: skipped, and noted.
+                const int error_number = errno;
+                problems.push_back(ProblemRow{folder_name(folder), ProblemKind::unreadable,
+                                              folder_failure_text(error_number), folder});
+                continue;
+            }
             std::vector<std::string> subfolders;
             while (const dirent* entry = ::readdir(dir.get())) {
                 const std::string name = entry->d_name;

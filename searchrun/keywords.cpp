@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <unordered_map>
 
 #include "base/diagnostics.hpp"
@@ -43,6 +44,22 @@ FileMatches combine_keyword_results(const std::vector<std::pair<std::string, Fil
     return combined;
 }
 
+namespace {
+
+// The empty result of a file whose reading failed, with the failure as its problem when there
+// is memory left to note it.
+FileMatches failed_file(ProblemKind kind, const char* cause) noexcept {
+    FileMatches result;
+    try {
+        result.problem = ReadProblem{kind, cause};
+    } catch (...) {
+        // No memory for the note: the file stays without rows all the same.
+    }
+    return result;
+}
+
+}  // namespace
+
 FileMatches search_file_for_keywords(const std::string& path, const std::vector<std::string>& keywords, SearchMode mode,
                                      ReaderContext& context, LineForm form) {
     if (keywords.empty()) return {};
@@ -61,16 +78,20 @@ FileMatches search_file_for_keywords(const std::string& path, const std::vector<
             search_file(path, distinct, context, keywords.size() == 1 ? form : LineForm::records);
         if (keywords.size() == 1) return std::move(matches.front());
 
+        std::optional<ReadProblem> problem = std::move(matches.front().problem);
         std::vector<std::pair<std::string, FileMatches>> per_keyword_results;
         for (std::size_t k = 0; k < distinct.size(); ++k)
             per_keyword_results.emplace_back(std::move(distinct[k]), std::move(matches[k]));
-        return combine_keyword_results(per_keyword_results, mode);
+        FileMatches combined = combine_keyword_results(per_keyword_results, mode);
+        combined.problem = std::move(problem);
+        return combined;
     } catch (const std::exception& e) {
         print_diagnostic("search", path, e.what());
+        return failed_file(problem_kind_of(e), e.what());
     } catch (...) {
         print_diagnostic("search", path, "unknown failure");
+        return failed_file(ProblemKind::damaged, "unknown failure");
     }
-    return {};
 }
 
 }  // namespace quorvane

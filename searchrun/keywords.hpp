@@ -33,8 +33,9 @@ FileMatches combine_keyword_results(const std::vector<std::pair<std::string, Fil
 // The whole per-file work of a run: the file's records and total for the keyword list and
 // mode. One keyword gives the reader's records unmerged (the lines of a UTF-8 plain-text file
 // in `form`); several are combined as above. The file is read once and every keyword matched
-// against the same text. Never throws: a failure that leaves the reader is printed as a
-// diagnostic and gives the empty result.
+// against the same text. The result carries the file's problem, if it had one. Never throws: a
+// failure that leaves the reader is printed as a diagnostic and gives the empty result with the
+// failure as its problem.
 FileMatches search_file_for_keywords(const std::string& path, const std::vector<std::string>& keywords, SearchMode mode,
                                      ReaderContext& context, LineForm form = LineForm::records);
 

@@ -63,6 +63,11 @@ void ParallelFileSearch::search_and_store(std::size_t index, ReaderContext& cont
         matches = search_(files_[index], context);
     } catch (const std::exception& e) {
         print_diagnostic("search", files_[index], e.what());
+        try {
+            matches.problem = ReadProblem{problem_kind_of(e), e.what()};
+        } catch (...) {
+            // No memory for the note: the file stays without rows all the same.
+        }
     }
     {
         const std::lock_guard lock(mutex_);

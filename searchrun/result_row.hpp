@@ -1,9 +1,11 @@
-// ResultRow and WorkerMessage: what a search run hands from its worker to its consumer.
+// ResultRow, ProblemRow and WorkerMessage: what a search run hands from its worker to its consumer.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <variant>
+
+#include "base/read_failure.hpp"
 
 namespace quorvane {
 
@@ -18,6 +20,17 @@ struct ResultRow {
     std::string path;             // the file's path as the collection built it
 
     bool operator==(const ResultRow&) const = default;
+};
+
+// One entry of the list of what could not be searched, or not whole: a file, or a folder the
+// collection could not list.
+struct ProblemRow {
+    std::string filename;  // last component of `path`
+    ProblemKind kind = ProblemKind::damaged;
+    std::string detail;  // what failed, in the reader's words
+    std::string path;    // as the collection built it
+
+    bool operator==(const ProblemRow&) const = default;
 };
 
 // "status": the progress, sent once after each searched file (progress_text makes its line).
@@ -41,6 +54,13 @@ struct DoneMessage {
     bool operator==(const DoneMessage&) const = default;
 };
 
-using WorkerMessage = std::variant<StatusMessage, RowMessage, DoneMessage>;
+// "problem": a file that could not be searched whole; sent after the file's rows, before its
+// "status".
+struct ProblemMessage {
+    ProblemRow problem;
+    bool operator==(const ProblemMessage&) const = default;
+};
+
+using WorkerMessage = std::variant<StatusMessage, RowMessage, DoneMessage, ProblemMessage>;
 
 }  // namespace quorvane

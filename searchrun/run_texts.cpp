@@ -33,4 +33,24 @@ std::string final_status_text(const DoneMessage& done) {
     return done.cancelled ? "検索中止: " + counts + "（中断時点）" : "検索完了: " + counts;
 }
 
+const char* problem_kind_text(ProblemKind kind) {
+    switch (kind) {
+        case ProblemKind::password_protected:
+            return "パスワード保護";
+        case ProblemKind::damaged:
+            return "破損";
+        case ProblemKind::unreadable:
+            return "読み取り不可";
+        case ProblemKind::over_limit:
+            return "上限超過";
+        case ProblemKind::partly_read:
+            return "一部のみ";
+        case ProblemKind::no_text:
+            return "テキストなし";
+    }
+    return "破損";
+}
+
+std::string problem_count_text(std::size_t count) { return "読み込めないファイル: " + std::to_string(count) + " 件"; }
+
 }  // namespace quorvane

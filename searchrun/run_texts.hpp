@@ -33,4 +33,11 @@ std::string progress_text(const StatusMessage& status);
 // The status line at the end of a run, finished or cancelled.
 std::string final_status_text(const DoneMessage& done);
 
+// The reason shown for a problem: "パスワード保護", "破損", "読み取り不可", "上限超過",
+// "一部のみ" or "テキストなし".
+const char* problem_kind_text(ProblemKind kind);
+
+// The window's link to the list of problems: "読み込めないファイル: {count} 件".
+std::string problem_count_text(std::size_t count);
+
 }  // namespace quorvane

@@ -73,6 +73,9 @@ void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, Me
             }
             next_row += places;
         }
+        if (matches.problem)
+            queue.push(ProblemMessage{
+                ProblemRow{last_component(path), matches.problem->kind, std::move(matches.problem->detail), path}});
         queue.push(StatusMessage{idx, total_files});
     }
     queue.push(DoneMessage{total_files, matched_files, cancel.load()});

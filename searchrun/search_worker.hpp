@@ -36,10 +36,10 @@ struct SearchJob {
 
 // Searches every file of the job and reports them in file order. Before reporting each file
 // and once after the last it reads `cancel`; a set flag ends the loop. For each reported file
-// it sends the file's "row" messages (numbered across the run) and one "status" message; at
-// the end exactly one "done". Files are searched on the job's threads, ahead
-// of the report, yet the messages are exactly those of searching one file after the other.
-// Never throws out of a reader failure.
+// it sends the file's "row" messages (numbered across the run), a "problem" message when the
+// file could not be searched whole, and one "status" message; at the end exactly one "done". Files are searched on the
+// job's threads, ahead of the report, yet the messages are exactly those of searching one file after the other. Never
+// throws out of a reader failure.
 void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, MessageQueue& queue);
 
 // The per-file work: one path to its records and total (search_file_for_keywords with the

@@ -8,6 +8,7 @@
 #include "base/diagnostics.hpp"
 #include "search/docx/docx_paragraphs.hpp"
 #include "search/ooxml/comment_part.hpp"
+#include "search/ooxml/encrypted_package.hpp"
 #include "search/ooxml/relationships.hpp"
 #include "search/ooxml/zip_archive.hpp"
 #include "search/reader.hpp"
@@ -34,16 +35,20 @@ std::string main_document_part(const ZipArchive& archive) {
     return std::string(DEFAULT_DOCUMENT_PART);
 }
 
-// Adds the comments part as one place "コメント" (its tag-free text, comment_part_text). Any
-// failure here only means that the comments are not searched; it is not reported.
+// Adds the comments part as one place "コメント" (its tag-free text, comment_part_text). A
+// failure here only means that the comments are not searched: no diagnostic, but the file
+// counts as read in part.
 void add_comments(const ZipArchive& archive, UnitSink& extracted) noexcept {
     try {
         const std::vector<std::string>& names = archive.entry_names();
         if (std::find(names.begin(), names.end(), COMMENTS_PART) == names.end()) return;
         const std::string bytes = archive.read(COMMENTS_PART);  // an exact name is found first
         extracted.add_valid_unit("コメント", comment_part_text(bytes));
-    } catch (...) {
+    } catch (const std::exception& e) {
         // The paragraphs stand without the comments.
+        report_part_failure(extracted, COMMENTS_PART, e);
+    } catch (...) {
+        report_part_failure(extracted, COMMENTS_PART, ProblemKind::damaged, "unknown failure");
     }
 }
 
@@ -61,8 +66,10 @@ void extract_docx(const std::string& path, UnitSink& extracted) {
         add_comments(archive, extracted);
     } catch (const std::exception& e) {
         print_diagnostic("read DOCX", path, e.what());
+        extracted.report_problem(office_file_problem(path, e));
     } catch (...) {
         print_diagnostic("read DOCX", path, "unknown failure");
+        extracted.report_problem(ProblemKind::damaged, "unknown failure");
     }
 }
 

@@ -3,9 +3,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/read_failure.hpp"
 
 namespace quorvane {
 
@@ -46,10 +49,12 @@ struct LineMatches {
 // What a reader returns for one file and one keyword. `total` is always the sum of the
 // counts of the records and the compact lines, so both are empty exactly when `total` is 0.
 // A search gives compact lines only when asked for them, and never with records as well.
+// `problem` is what kept the file from being searched whole, the same for every keyword.
 struct FileMatches {
     std::vector<MatchRecord> records;
     std::int64_t total = 0;
     LineMatches lines{};
+    std::optional<ReadProblem> problem{};
 
     // The places of hits: the records and the compact lines.
     std::size_t places() const { return records.size() + lines.lines.size(); }

@@ -1,11 +1,16 @@
 // Where a reader puts the places it extracts: kept for later (ExtractedText) or matched at once (UnitMatcher).
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+
+#include "base/read_failure.hpp"
 
 namespace quorvane {
 
-// The receiver of a document's places, in reading order.
+// The receiver of a document's places, in reading order, and of the problems met reading them.
 class UnitSink {
 public:
     virtual ~UnitSink() = default;
@@ -22,6 +27,22 @@ public:
     // A text that only adds to the last place's count and never gives a snippet; nothing when
     // no place was added yet or `text` is empty.
     virtual void add_count_only(std::string_view text) = 0;
+
+    // Notes a problem met while reading: a part that failed while the reading went on, or what
+    // stopped it. The first problem noted is the file's; later ones are dropped.
+    void report_problem(ReadProblem problem) {
+        if (!problem_) problem_ = std::move(problem);
+    }
+    void report_problem(ProblemKind kind, std::string detail) { report_problem(ReadProblem{kind, std::move(detail)}); }
+
+    // The file's problem, if any was noted.
+    const std::optional<ReadProblem>& problem() const { return problem_; }
+
+    // The file's problem, if any was noted; the sink no longer holds it.
+    std::optional<ReadProblem> take_problem() { return std::exchange(problem_, std::nullopt); }
+
+private:
+    std::optional<ReadProblem> problem_;
 };
 
 }  // namespace quorvane

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "base/read_failure.hpp"
 #include "base/unicode_text.hpp"
 
 namespace quorvane {
@@ -87,8 +88,9 @@ std::uint64_t xml_parse_bytes_bound(std::string_view bytes) {
 
 pugi::xml_document parse_xml_part(std::string_view bytes, std::string_view part_name) {
     if (xml_parse_bytes_bound(bytes) > MAX_XML_PARSE_BYTES)
-        throw std::runtime_error(std::string(part_name) + ": would take more than " +
-                                 std::to_string(MAX_XML_PARSE_BYTES >> 20) + " MiB of memory to parse");
+        throw ReadFailure(ProblemKind::over_limit, std::string(part_name) + ": would take more than " +
+                                                       std::to_string(MAX_XML_PARSE_BYTES >> 20) +
+                                                       " MiB of memory to parse");
     pugi::xml_document document;
     // parse_default leaves DOCTYPE unprocessed and decodes only predefined entities and
     // character references; a custom entity such as "&lol9;" stays as literal text.
@@ -98,8 +100,8 @@ pugi::xml_document parse_xml_part(std::string_view bytes, std::string_view part_
         throw std::runtime_error(std::string(part_name) + ": XML error at offset " + std::to_string(result.offset) +
                                  ": " + result.description());
     if (deepest_nesting(document) > MAX_XML_DEPTH)
-        throw std::runtime_error(std::string(part_name) + ": elements nested deeper than " +
-                                 std::to_string(MAX_XML_DEPTH));
+        throw ReadFailure(ProblemKind::over_limit,
+                          std::string(part_name) + ": elements nested deeper than " + std::to_string(MAX_XML_DEPTH));
     return document;
 }
 

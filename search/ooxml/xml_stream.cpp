@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/read_failure.hpp"
 #include "search/ooxml/xml_part.hpp"
 #include "search/ooxml/zip_archive.hpp"
 
@@ -189,6 +190,9 @@ struct XmlStreamParser::State {
     XmlNamespaces namespaces;
 
     std::runtime_error error(const std::string& cause) const { return std::runtime_error(part_name + ": " + cause); }
+    ReadFailure bound_error(const std::string& cause) const {
+        return ReadFailure(ProblemKind::over_limit, part_name + ": " + cause);
+    }
 
     // An error in the XML at the parser's current place, worded as expat words its own.
     std::runtime_error xml_error(const std::string& cause) const {
@@ -211,7 +215,7 @@ struct XmlStreamParser::State {
     }
 
     void start(const char* name, const char** attributes) {
-        if (++depth > MAX_XML_DEPTH) throw error("elements nested deeper than " + std::to_string(MAX_XML_DEPTH));
+        if (++depth > MAX_XML_DEPTH) throw bound_error("elements nested deeper than " + std::to_string(MAX_XML_DEPTH));
         if (entities_declared) refuse_declared_entities_in_tag();
         const int count = XML_GetSpecifiedAttributeCount(parser.get());
         // The tag's own declarations first: they are in scope for all its names.
@@ -264,8 +268,8 @@ struct XmlStreamParser::State {
         bound.add(bytes);
         if ((final ? bound.total() : bound.settled()) > MAX_XML_PARSE_BYTES) {
             ended = true;
-            throw error("would take more than " + std::to_string(MAX_XML_PARSE_BYTES >> 20) +
-                        " MiB of memory to parse");
+            throw bound_error("would take more than " + std::to_string(MAX_XML_PARSE_BYTES >> 20) +
+                              " MiB of memory to parse");
         }
         const XML_Status status = XML_Parse(parser.get(), bytes.data(), static_cast<int>(bytes.size()), final);
         if (failure) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/file_access.hpp"
+#include "base/read_failure.hpp"
 #include "search/ooxml/inflate.hpp"
 
 namespace quorvane {
@@ -213,18 +214,20 @@ void ZipArchive::read_index_chunks(std::uint64_t index, std::uint64_t limit,
     const std::uint64_t declared = known && (info.valid & ZIP_STAT_SIZE) != 0 ? info.size : 0;
 
     if (declared > limit)
-        throw std::runtime_error("entry " + name + " declares more than " + std::to_string(limit >> 20) + " MiB");
+        throw ReadFailure(ProblemKind::over_limit,
+                          "entry " + name + " declares more than " + std::to_string(limit >> 20) + " MiB");
 
     // The limit is checked on the bytes actually inflated, since a declared size can lie.
     std::uint64_t inflated = 0;
     const auto hand_over = [&](const char* bytes, std::size_t n) {
         inflated += n;
         if (inflated > limit)
-            throw std::runtime_error("entry " + name + " inflates beyond " + std::to_string(limit >> 20) + " MiB");
+            throw ReadFailure(ProblemKind::over_limit,
+                              "entry " + name + " inflates beyond " + std::to_string(limit >> 20) + " MiB");
         inflated_so_far_ += n;
         if (inflated_so_far_ > budget_)
-            throw std::runtime_error("the archive's entries inflate beyond " + std::to_string(budget_ >> 20) +
-                                     " MiB together");
+            throw ReadFailure(ProblemKind::over_limit, "the archive's entries inflate beyond " +
+                                                           std::to_string(budget_ >> 20) + " MiB together");
         sink(std::string_view(bytes, n));
     };
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "base/read_failure.hpp"
+
 namespace quorvane {
 
 namespace {
@@ -83,7 +85,8 @@ PdfAnnotation PdfPage::first_annotation() const {
 
 PdfDocument PdfDocument::open(MupdfContext& mupdf, FileDescriptor file) {
     File stdio_file(::fdopen(file.get(), "rb"));
-    if (!stdio_file) throw std::runtime_error(std::string("cannot read the file: ") + std::strerror(errno));
+    if (!stdio_file)
+        throw ReadFailure(ProblemKind::unreadable, std::string("cannot read the file: ") + std::strerror(errno));
     file.release();  // closed with stdio_file from now on
 
     fz_context* const context = mupdf.get();
@@ -103,7 +106,8 @@ PdfDocument PdfDocument::open(MupdfContext& mupdf, FileDescriptor file) {
     // yields undecrypted bytes.
     int needs_password = 0;
     run_guarded(context, [&]() noexcept { needs_password = pdf_needs_password(context, document_pointer); });
-    if (needs_password != 0) throw MupdfError("the document is protected by a password");
+    if (needs_password != 0)
+        throw ReadFailure(ProblemKind::password_protected, "the document is protected by a password");
     return document;
 }
 

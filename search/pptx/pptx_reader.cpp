@@ -9,7 +9,9 @@
 #include <unordered_map>
 
 #include "base/diagnostics.hpp"
+#include "base/read_failure.hpp"
 #include "search/ooxml/comment_part.hpp"
+#include "search/ooxml/encrypted_package.hpp"
 #include "search/ooxml/relationships.hpp"
 #include "search/ooxml/xml_part.hpp"
 #include "search/ooxml/zip_archive.hpp"
@@ -39,12 +41,12 @@ public:
         const std::optional<std::uint64_t> index = archive_.find(part);
         if (!index) throw std::runtime_error("the package has no part " + part);
         if (!read_entries_.insert(*index).second) throw std::runtime_error(part + ": the part is used twice");
-        if (remaining_ == 0) throw std::runtime_error(part + ": " + bound_text());
+        if (remaining_ == 0) throw ReadFailure(ProblemKind::over_limit, part + ": " + bound_text());
         if (remaining_ >= MAX_ENTRY_BYTES) return count(archive_.read(part));
         try {
             return count(archive_.read(part, remaining_));
         } catch (const std::runtime_error& e) {
-            throw std::runtime_error(std::string(e.what()) + " (" + bound_text() + ")");
+            throw ReadFailure(problem_kind_of(e), std::string(e.what()) + " (" + bound_text() + ")");
         }
     }
 
@@ -147,8 +149,9 @@ void read_slide(PartReader& parts, const std::string& slide_part, int number, Un
     std::string notes;
     try {
         append_notes_text(parts, notes_slides.front()->target_part, notes);
-    } catch (...) {
+    } catch (const std::exception& e) {
         // The notes are optional: what was gathered stands, and the slides go on.
+        report_part_failure(extracted, label + " ノート", e);
     }
     if (!notes.empty()) extracted.add_unit(label + " ノート", notes);
 }
@@ -170,12 +173,18 @@ void read_slides(PartReader& parts, UnitSink& extracted) {
         if (slide == nullptr || slide->target_part.empty())
             throw std::runtime_error("slide " + std::to_string(number) + " (" + std::string(id) +
                                      ") has no part in the package");
-        read_slide(parts, slide->target_part, number, extracted);
+        try {
+            read_slide(parts, slide->target_part, number, extracted);
+        } catch (const std::exception& e) {
+            // The slides before this one stand: the presentation was read in part.
+            report_part_failure(extracted, "slide " + std::to_string(number), e);
+            throw;
+        }
     }
 }
 
 // The comment parts in archive order, each as one unit of its tag-free text. A part that
-// cannot be read is skipped; nothing here is reported.
+// cannot be read is skipped without a diagnostic; the file counts as read in part.
 void read_comment_parts(PartReader& parts, UnitSink& extracted) noexcept {
     try {
         for (const std::string& name : parts.archive().entry_names()) {
@@ -183,12 +192,18 @@ void read_comment_parts(PartReader& parts, UnitSink& extracted) noexcept {
             try {
                 const std::string text = comment_part_text(parts.read(name));
                 if (!text.empty()) extracted.add_unit("コメント", text);
-            } catch (...) {
+            } catch (const std::exception& e) {
                 // A damaged comment part costs only its own text.
+                report_part_failure(extracted, name, e);
+            } catch (...) {
+                report_part_failure(extracted, name, ProblemKind::damaged, "unknown failure");
             }
         }
-    } catch (...) {
+    } catch (const std::exception& e) {
         // Out of memory while listing: the units gathered so far stand.
+        report_part_failure(extracted, "comments", e);
+    } catch (...) {
+        report_part_failure(extracted, "comments", ProblemKind::damaged, "unknown failure");
     }
 }
 
@@ -204,9 +219,11 @@ void extract_pptx_within(const std::string& path, std::uint64_t max_bytes, UnitS
         read_slides(*parts, extracted);
     } catch (const std::exception& e) {
         print_diagnostic("read PPTX", path, e.what());
+        extracted.report_problem(office_file_problem(path, e));
         return;
     } catch (...) {
         print_diagnostic("read PPTX", path, "unknown failure");
+        extracted.report_problem(ProblemKind::damaged, "unknown failure");
         return;
     }
     read_comment_parts(*parts, extracted);

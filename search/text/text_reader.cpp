@@ -21,6 +21,13 @@ void decode_cp932_file(const std::string& path, std::size_t size_hint, std::stri
     decoder.finish();
 }
 
+// The empty text of a file that could not be read, with its problem.
+ExtractedText unreadable_text(const std::exception& failure) {
+    ExtractedText text = ExtractedText::from_lines({});
+    text.report_problem(problem_kind_of(failure), failure.what());
+    return text;
+}
+
 }  // namespace
 
 void WholeTextScratch::keep(std::string released) {
@@ -37,9 +44,9 @@ ExtractedText extract_text_based(const std::string& path, WholeTextScratch& scra
         std::uint64_t expected = 0;
         const FileDescriptor fd = open_regular_file(path, expected);
         size = read_to_end_into(fd, expected, scratch.bytes);
-    } catch (const std::exception&) {
-        // A file that cannot be opened or read gives no hits and no diagnostic.
-        return ExtractedText::from_lines({});
+    } catch (const std::exception& e) {
+        // A file that cannot be opened or read gives no hits and no diagnostic, only its problem.
+        return unreadable_text(e);
     }
     const std::string_view bytes(scratch.bytes.data(), size);
     constexpr std::string_view bom = "\xEF\xBB\xBF";
@@ -58,8 +65,8 @@ ExtractedText extract_text_based(const std::string& path, WholeTextScratch& scra
         scratch.bytes.release();
         try {
             decode_cp932_file(path, size, text);
-        } catch (const std::exception&) {
-            return ExtractedText::from_lines({});  // gone or unreadable since the first read
+        } catch (const std::exception& e) {
+            return unreadable_text(e);  // gone or unreadable since the first read
         }
     }
     return ExtractedText::from_lines(std::move(text));

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/diagnostics.hpp"
+#include "base/read_failure.hpp"
+#include "search/ooxml/encrypted_package.hpp"
 #include "search/ooxml/relationships.hpp"
 #include "search/ooxml/xml_part.hpp"
 #include "search/ooxml/zip_archive.hpp"
@@ -105,7 +107,10 @@ void read_workbook(const std::string& path, UnitSink& out) {
             if (relationship->target_part.empty()) throw std::runtime_error("the sheet's part lies outside the file");
             read_worksheet(archive, relationship->target_part, title, strings, claims, out);
         } catch (const std::exception& failure) {
-            throw std::runtime_error("sheet " + quoted(title) + ": " + failure.what());
+            // The sheets before this one stand: the workbook was read in part.
+            const std::string sheet = "sheet " + quoted(title);
+            report_part_failure(out, sheet, failure);
+            rethrow_within(failure, sheet + ": ");
         }
     }
 }
@@ -117,8 +122,10 @@ void extract_xlsx(const std::string& path, UnitSink& out) {
         read_workbook(path, out);
     } catch (const std::exception& failure) {
         print_diagnostic("read XLSX", path, failure.what());
+        out.report_problem(office_file_problem(path, failure));
     } catch (...) {
         print_diagnostic("read XLSX", path, "unknown failure");
+        out.report_problem(ProblemKind::damaged, "unknown failure");
     }
 }
 

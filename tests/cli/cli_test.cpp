@@ -151,5 +151,63 @@ TEST(Cli, InterruptCancelsLikeTheCancelButton) {
     EXPECT_EQ(read_file(out).find("\"3000\","), std::string::npos);
 }
 
+const std::string PROBLEM_HEADINGS = "\"No\",\"ファイル名\",\"理由\",\"詳細\",\"ファイルパス\"\r\n";
+
+// --failures: the files and folders that could not be searched, as CSV, beside an unchanged
+// export, exit status and last line.
+TEST(Cli, WritesTheFilesThatCouldNotBeSearched) {
+    TempDir dir;
+    write_file(dir.file("docs/a.txt"), "報告\n");
+    write_file(dir.file("docs/b.docx"), "not a package");
+    write_file(dir.file("text/a.txt"), "報告\n");
+    std::filesystem::create_directories(dir.file("more"));
+    std::filesystem::copy_file(std::string(QUORVANE_FIXTURES) + "/problems/encrypted.xlsx", dir.file("more/c.xlsx"));
+    const std::string in_dir = "cd " + dir.path().string() + " && ";
+
+    const auto plain = run_command(in_dir + cli("-k 報告 docs missing more"));
+    const auto listed = run_command(in_dir + cli("-k 報告 --failures failures.csv docs missing more"));
+    EXPECT_EQ(listed.exit_status, 0);
+    EXPECT_EQ(listed.exit_status, plain.exit_status);
+    EXPECT_EQ(without_time(listed.out), without_time(plain.out));
+    EXPECT_EQ(listed.err, plain.err);
+    // The diagnostics stay, a named folder that cannot be listed has one too, and the final
+    // status is still the last line.
+    EXPECT_EQ(listed.err,
+              "quorvane: list folder: missing: the folder does not exist\n"
+              "quorvane: read DOCX: docs/b.docx: not a ZIP archive: Not a zip archive\n"
+              "quorvane: read XLSX: more/c.xlsx: not a ZIP archive: Not a zip archive\n"
+              "検索完了: 3 ファイル中 1 ファイルにヒット\n");
+    EXPECT_EQ(read_file(dir.file("failures.csv")),
+              PROBLEM_HEADINGS +
+                  "\"1\",\"missing\",\"読み取り不可\",\"the folder does not exist\",\"missing\"\r\n"
+                  "\"2\",\"b.docx\",\"破損\",\"not a ZIP archive: Not a zip archive\",\"docs/b.docx\"\r\n"
+                  "\"3\",\"c.xlsx\",\"パスワード保護\",\"an encrypted package: the file is protected by a "
+                  "password\",\"more/c.xlsx\"\r\n");
+
+    // No problem: the heading only. No target file: the folders' entries, and exit status 1.
+    const auto clean = run_command(in_dir + cli("-k 報告 -q --failures=clean.csv docs/a.txt text"));
+    EXPECT_EQ(clean.exit_status, 0);
+    EXPECT_EQ(read_file(dir.file("clean.csv")),
+              PROBLEM_HEADINGS + "\"1\",\"a.txt\",\"読み取り不可\",\"not a folder\",\"docs/a.txt\"\r\n");
+    const auto nothing = run_command(in_dir + cli("-k 報告 --failures none.csv missing"));
+    EXPECT_EQ(nothing.exit_status, 1);
+    EXPECT_EQ(nothing.err,
+              "quorvane: list folder: missing: the folder does not exist\n対象ファイルが見つかりませんでした。\n");
+    EXPECT_EQ(read_file(dir.file("none.csv")),
+              PROBLEM_HEADINGS + "\"1\",\"missing\",\"読み取り不可\",\"the folder does not exist\",\"missing\"\r\n");
+    write_file(dir.file("empty/x.txt"), "nothing here\n");
+    const auto empty = run_command(in_dir + cli("-k 報告 --failures empty.csv empty"));
+    EXPECT_EQ(empty.exit_status, 1);
+    EXPECT_EQ(read_file(dir.file("empty.csv")), PROBLEM_HEADINGS);
+
+    // A list that cannot be written is an output failure; the export is still whole.
+    const auto unwritable = run_command(in_dir + cli("-k 報告 --failures no/such/folder/f.csv -o out.csv docs"));
+    EXPECT_EQ(unwritable.exit_status, 3);
+    EXPECT_NE(unwritable.err.find("quorvane: write CSV: no/such/folder/f.csv: "), std::string::npos);
+    EXPECT_NE(read_file(dir.file("out.csv")).find("\"docs/a.txt\""), std::string::npos);
+    const auto missing_value = run_command(in_dir + cli("-k 報告 docs --failures"));
+    EXPECT_EQ(missing_value.exit_status, 2);
+}
+
 }  // namespace
 }  // namespace quorvane

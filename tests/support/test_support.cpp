@@ -23,7 +23,10 @@ void PrintTo(const FileMatches& matches, std::ostream* out) {
         PrintTo(record, out);
         *out << " ";
     }
-    *out << "], total: " << matches.total << "}";
+    *out << "], total: " << matches.total;
+    if (matches.problem)
+        *out << ", problem: " << static_cast<int>(matches.problem->kind) << " \"" << matches.problem->detail << "\"";
+    *out << "}";
 }
 
 void PrintTo(const ResultRow& row, std::ostream* out) {

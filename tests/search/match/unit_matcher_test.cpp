@@ -92,15 +92,19 @@ TEST(UnitMatcher, SearchingAsReadGivesWhatTheKeptPlacesGive) {
         const ExtractedText kept = extract_file(path, context);
         std::vector<std::pair<std::string, FileMatches>> each;
         for (const std::string& keyword : keywords) {
-            const FileMatches expected = kept.match(keyword);
+            // The file's problem, too, is the same whichever way the places were read.
+            FileMatches expected = kept.match(keyword);
+            expected.problem = kept.problem();
             each.emplace_back(keyword, expected);
             EXPECT_EQ(search_file_for_keywords(path, {keyword}, SearchMode::all_keywords, context), expected)
                 << path + " " + keyword;
         }
-        for (const SearchMode mode : {SearchMode::all_keywords, SearchMode::any_keyword})
-            EXPECT_EQ(search_file_for_keywords(path, {"の", "a", "存在しない"}, mode, context),
-                      combine_keyword_results({each[2], each[4], each[7]}, mode))
+        for (const SearchMode mode : {SearchMode::all_keywords, SearchMode::any_keyword}) {
+            FileMatches expected = combine_keyword_results({each[2], each[4], each[7]}, mode);
+            expected.problem = kept.problem();
+            EXPECT_EQ(search_file_for_keywords(path, {"の", "a", "存在しない"}, mode, context), expected)
                 << path + " " + (mode == SearchMode::all_keywords ? "AND" : "OR");
+        }
         std::int64_t hits = 0;
         for (const auto& [keyword, result] : each) hits += result.total;
         EXPECT_GT(hits, 0) << path << ": the document must hold hits";

@@ -195,8 +195,13 @@ TEST_F(PdfReader, PageThatFailsToLoadLosesTheWholeFileForTheKeyword) {
 
     ReaderContext context;
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(search_file_for_keywords(path, {"keyword"}, SearchMode::all_keywords, context), FileMatches{});
+    const FileMatches matches = search_file_for_keywords(path, {"keyword"}, SearchMode::all_keywords, context);
     const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(matches.records.empty());
+    EXPECT_EQ(matches.total, 0);
+    ASSERT_TRUE(matches.problem.has_value());
+    EXPECT_EQ(matches.problem->kind, ProblemKind::damaged);
+    EXPECT_EQ(matches.problem->detail.rfind("page 5: ", 0), 0u) << matches.problem->detail;
     EXPECT_EQ(err.rfind("quorvane: search: " + path + ": page 5: ", 0), 0u) << err;
     EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }
