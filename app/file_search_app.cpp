@@ -14,6 +14,7 @@
 #include "ui/history_combo.hpp"
 #include "ui/keyword_highlight.hpp"
 #include "ui/platform.hpp"
+#include "ui/problem_list_window.hpp"
 #include "ui/result_table_model.hpp"
 #include "ui/style.hpp"
 #include "ui/wrapping_label.hpp"

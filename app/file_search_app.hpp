@@ -35,6 +35,8 @@ namespace quorvane {
 class HistoryCombo;
 class KeywordHighlightDelegate;
 class Platform;
+class ProblemListWindow;
+class ProblemTableModel;
 class ResultTableModel;
 class WindowProbe;
 class WrappingLabel;
@@ -86,6 +88,13 @@ public:
     void export_csv();
     void on_tree_double_click(const QMouseEvent& event);
 
+    // The list of files and folders that could not be searched, or not whole: the window that
+    // shows it (the button beside the status line, there while the list has entries), its
+    // CSV export, and opening the folder of an entry.
+    void open_problem_list();
+    void export_problem_list();
+    void open_problem_folder(std::size_t entry);
+
     // The settings window and the display panel.
     void open_settings();
     void close_settings();
@@ -110,6 +119,10 @@ private:
     static void _search_worker(const SearchJob& job, const std::shared_ptr<std::atomic<bool>>& cancel,
                                const std::shared_ptr<MessageQueue>& queue);
     void _schedule_poll();
+    // Adds entries to the list of problems and shows their count beside the status line.
+    void add_problems(std::vector<ProblemRow>&& problems);
+    // Empties the list of problems and hides its button.
+    void clear_problems();
     // Show the picture at `path` in the main window's picture cell, or in the settings window's
     // (nothing while it is closed).
     void _set_main_image(const QString& path);
@@ -157,6 +170,10 @@ private:
     // Views `results`; declared after it so that it goes first.
     std::unique_ptr<ResultTableModel> result_model_;
     KeywordHighlightDelegate* preview_delegate_ = nullptr;
+    // The problems of the current or last run; the list's window views it while it is open.
+    std::unique_ptr<ProblemTableModel> problem_model_;
+    QPushButton* problems_button_ = nullptr;
+    QPointer<ProblemListWindow> problem_window_;
 };
 
 }  // namespace quorvane

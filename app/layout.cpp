@@ -14,6 +14,7 @@
 #include "app/file_search_app.hpp"
 #include "ui/history_combo.hpp"
 #include "ui/keyword_highlight.hpp"
+#include "ui/problem_list_window.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/result_table_model.hpp"
 #include "ui/result_table_view.hpp"
@@ -194,6 +195,16 @@ void FileSearchApp::create_widgets() {
     bottom->addWidget(export_button);
     bottom->addWidget(quit_button);
     bottom->addWidget(status_label, 1);
+    // Beside the status line: the count of files that could not be searched, shown only when
+    // there are some (hidden, it takes no room in the bar).
+    problem_model_ = std::make_unique<ProblemTableModel>();
+    problems_button_ = new QPushButton(bottom_frame);
+    problems_button_->setObjectName(QStringLiteral("problems_button"));
+    problems_button_->setFlat(true);
+    problems_button_->setCursor(Qt::PointingHandCursor);
+    problems_button_->hide();
+    connect(problems_button_, &QPushButton::clicked, this, [this] { open_problem_list(); });
+    bottom->addWidget(problems_button_);
     areas->addWidget(bottom_frame);
 }
 

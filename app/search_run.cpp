@@ -7,6 +7,7 @@
 #include <exception>
 #include <iterator>
 #include <thread>
+#include <utility>
 #include <variant>
 
 #include "app/file_search_app.hpp"
@@ -68,8 +69,11 @@ void FileSearchApp::start_search() {
     refresh_history();
     last_keyword = input.keyword_text;
     result_model_->clear_rows();
+    clear_problems();
 
-    std::vector<std::string> files = collect_files(input.folders);
+    std::vector<ProblemRow> folder_problems;
+    std::vector<std::string> files = collect_files(input.folders, folder_problems);
+    add_problems(std::move(folder_problems));
     if (files.empty()) {
         platform_.show_information(root, utf8("情報"), utf8(NO_TARGET_FILES_TEXT));
         status_var.set(utf8(IDLE_STATUS_TEXT));
@@ -127,10 +131,15 @@ void FileSearchApp::process_queue() {
     TakenMessages taken = result_queue->take_all_grouped();
     std::size_t next_block = 0;
     std::size_t rows_applied = 0;
+    std::vector<ProblemRow> problems;
     for (PlacedMessage& placed : taken.others) {
         if (const auto* status = std::get_if<StatusMessage>(&placed.message)) {
             status_var.set(utf8(progress_text(*status)));
+        } else if (auto* problem = std::get_if<ProblemMessage>(&placed.message)) {
+            problems.push_back(std::move(problem->problem));
         } else if (const auto* done = std::get_if<DoneMessage>(&placed.message)) {
+            // The run's whole list is counted when its box shows.
+            add_problems(std::exchange(problems, {}));
             // The rows that came before "done" are in the table when its box shows.
             result_model_->append_blocks(take_rows(taken.row_blocks, next_block, placed.rows_before - rows_applied));
             rows_applied = placed.rows_before;
@@ -149,6 +158,7 @@ void FileSearchApp::process_queue() {
         }
     }
     result_model_->append_blocks(take_rows(taken.row_blocks, next_block, SIZE_MAX));
+    add_problems(std::move(problems));
     if (is_searching || !result_queue->empty()) _schedule_poll();
 }
 

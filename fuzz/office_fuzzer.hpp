@@ -28,6 +28,9 @@ inline const OfficeTemplates& templates_of(const OfficeFormat& format) {
 // The fixtures whole, and each of their XML parts behind its slot number.
 inline std::vector<std::string> office_seeds(const OfficeFormat& format) {
     std::vector<std::string> seeds = fixture_files(format.area, format.ext);
+    // Files of the format that cannot be read, a password-protected one among them (an OLE2
+    // compound file, not a ZIP archive).
+    for (std::string& file : fixture_files("problems", format.ext)) seeds.push_back(std::move(file));
     const OfficeTemplates& templates = templates_of(format);
     for (std::size_t slot = 0; slot < templates.slots.size() && slot < 256; ++slot) {
         const auto [archive, entry] = templates.slots[slot];

@@ -36,6 +36,8 @@ std::string stream(const std::string& content) {
 
 std::vector<std::string> make_seeds() {
     std::vector<std::string> seeds = fixture_files("pdf", ".pdf");
+    // A password-protected PDF and one whose page holds only an image.
+    for (std::string& file : fixture_files("problems", ".pdf")) seeds.push_back(std::move(file));
     // Two pages, text and an annotation whose contents count for the page.
     seeds.push_back(make_pdf({
         "<< /Type /Catalog /Pages 2 0 R >>",

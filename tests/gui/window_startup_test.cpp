@@ -15,10 +15,12 @@
 namespace quorvane::testing_support {
 namespace {
 
+// The texts of the widgets of a kind that the window shows (those it hides left out).
 template <typename Widget>
 QStringList texts_of(const QWidget& root) {
     QStringList texts;
-    for (const Widget* widget : root.findChildren<Widget*>()) texts << widget->text();
+    for (const Widget* widget : root.findChildren<Widget*>())
+        if (!widget->isHidden()) texts << widget->text();
     return texts;
 }
 
@@ -62,6 +64,10 @@ TEST_F(WindowStartup, ShowsTheTextsOfTheLayout) {
               QStringList({u8("参照"), u8("クリア"), u8("参照"), u8("クリア"), u8("参照"), u8("クリア"), u8("参照"),
                            u8("クリア"), u8("参照"), u8("クリア"), u8("検索開始"), u8("履歴クリア"), u8("設定"),
                            u8("中止"), u8("CSV出力"), u8("終了")}));
+    // The count of files that could not be searched stays hidden until a run has some.
+    const auto* problems_button = root->findChild<QPushButton*>(QStringLiteral("problems_button"));
+    ASSERT_NE(problems_button, nullptr);
+    EXPECT_TRUE(problems_button->isHidden());
     EXPECT_EQ(texts_of<QRadioButton>(*root), QStringList({u8("AND（すべて含む）"), u8("OR（いずれか含む）")}));
     QStringList groups;
     for (const QGroupBox* group : root->findChildren<QGroupBox*>()) groups << group->title();
