@@ -22,23 +22,29 @@ void FileSearchApp::export_csv() {
         platform_.show_warning(root, utf8("警告"), utf8("出力する検索結果がありません。"));
         return;
     }
+    export_to_chosen_csv(root, [this](const std::string& path) {
+        // Written beside the target and renamed over it: a failure leaves any previous file whole.
+        write_result_blocks_csv(path, last_keyword, format_timestamp(std::chrono::system_clock::now()),
+                                results.blocks());
+    });
+}
+
+void FileSearchApp::export_to_chosen_csv(QWidget* parent, const std::function<void(const std::string&)>& write) {
     const std::optional<QString> chosen = platform_.choose_save_file(
-        root, utf8("CSV出力先を指定"),
+        parent, utf8("CSV出力先を指定"),
         {{utf8("CSVファイル"), QStringLiteral("*.csv")}, {utf8("すべてのファイル"), QStringLiteral("*.*")}},
         QStringLiteral("csv"));
     if (!chosen) return;
     const std::string path = QFile::encodeName(*chosen).toStdString();
     try {
-        // Written beside the target and renamed over it: a failure leaves any previous file whole.
-        write_result_blocks_csv(path, last_keyword, format_timestamp(std::chrono::system_clock::now()),
-                                results.blocks());
+        write(path);
     } catch (const std::exception& e) {
         print_diagnostic("csv export", path, e.what());
-        platform_.show_error(root, utf8("エラー"),
+        platform_.show_error(parent, utf8("エラー"),
                              utf8("CSV出力に失敗しました。\n") + QString::fromStdString(e.what()));
         return;
     }
-    platform_.show_information(root, utf8("完了"), utf8("CSV出力が完了しました。"));
+    platform_.show_information(parent, utf8("完了"), utf8("CSV出力が完了しました。"));
 }
 
 void FileSearchApp::on_tree_double_click(const QMouseEvent& event) {

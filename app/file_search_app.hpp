@@ -3,6 +3,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,6 +120,9 @@ private:
     static void _search_worker(const SearchJob& job, const std::shared_ptr<std::atomic<bool>>& cancel,
                                const std::shared_ptr<MessageQueue>& queue);
     void _schedule_poll();
+    // Asks for a CSV file over `parent` and has `write` write it there (it throws on failure),
+    // with the export's boxes: an error box for a failure, else the completion box.
+    void export_to_chosen_csv(QWidget* parent, const std::function<void(const std::string&)>& write);
     // Adds entries to the list of problems and shows their count beside the status line.
     void add_problems(std::vector<ProblemRow>&& problems);
     // Empties the list of problems and hides its button.

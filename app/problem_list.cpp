@@ -1,14 +1,10 @@
 // FileSearchApp's list of files that could not be searched: its button, its window, its export.
-#include <QFile>
 #include <QPushButton>
 #include <QTableView>
-#include <chrono>
-#include <exception>
 #include <filesystem>
 #include <system_error>
 
 #include "app/file_search_app.hpp"
-#include "base/diagnostics.hpp"
 #include "export/csv_writer.hpp"
 #include "searchrun/run_texts.hpp"
 #include "ui/file_url.hpp"
@@ -47,21 +43,8 @@ void FileSearchApp::open_problem_list() {
 
 void FileSearchApp::export_problem_list() {
     QWidget* const parent = problem_window_ ? static_cast<QWidget*>(problem_window_.data()) : root;
-    const std::optional<QString> chosen = platform_.choose_save_file(
-        parent, utf8("CSV出力先を指定"),
-        {{utf8("CSVファイル"), QStringLiteral("*.csv")}, {utf8("すべてのファイル"), QStringLiteral("*.*")}},
-        QStringLiteral("csv"));
-    if (!chosen) return;
-    const std::string path = QFile::encodeName(*chosen).toStdString();
-    try {
-        write_problems_csv(path, problem_model_->problems());
-    } catch (const std::exception& e) {
-        print_diagnostic("csv export", path, e.what());
-        platform_.show_error(parent, utf8("エラー"),
-                             utf8("CSV出力に失敗しました。\n") + QString::fromStdString(e.what()));
-        return;
-    }
-    platform_.show_information(parent, utf8("完了"), utf8("CSV出力が完了しました。"));
+    export_to_chosen_csv(parent,
+                         [this](const std::string& path) { write_problems_csv(path, problem_model_->problems()); });
 }
 
 void FileSearchApp::open_problem_folder(std::size_t entry) {
