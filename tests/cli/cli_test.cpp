@@ -164,14 +164,14 @@ TEST(Cli, WritesTheFilesThatCouldNotBeSearched) {
     std::filesystem::copy_file(std::string(QUORVANE_FIXTURES) + "/problems/encrypted.xlsx", dir.file("more/c.xlsx"));
     const std::string in_dir = "cd " + dir.path().string() + " && ";
 
-    const auto plain = run_command(in_dir + cli("-k 報告 docs missing more"));
-    const auto listed = run_command(in_dir + cli("-k 報告 --failures failures.csv docs missing more"));
+    const auto plain = run_command(in_dir + cli("-k 報告 -j 1 docs missing more"));
+    const auto listed = run_command(in_dir + cli("-k 報告 -j 1 --failures failures.csv docs missing more"));
     EXPECT_EQ(listed.exit_status, 0);
     EXPECT_EQ(listed.exit_status, plain.exit_status);
     EXPECT_EQ(without_time(listed.out), without_time(plain.out));
     EXPECT_EQ(listed.err, plain.err);
     // The diagnostics stay, a named folder that cannot be listed has one too, and the final
-    // status is still the last line.
+    // status is still the last line. (One search thread: the readers print as they read.)
     EXPECT_EQ(listed.err,
               "quorvane: list folder: missing: the folder does not exist\n"
               "quorvane: read DOCX: docs/b.docx: not a ZIP archive: Not a zip archive\n"
