@@ -1,0 +1,159 @@
+// Text folding: an ASCII fast path, single-character folds for the rest, and a walk that maps folded offsets back.
+#include "search/match/text_fold.hpp"
+
+#include <cstdint>
+
+#include "base/unicode_text.hpp"
+#include "search/match/char_fold.hpp"
+
+namespace quorvane {
+
+namespace {
+
+bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+unsigned char ascii_lower(unsigned char b) { return b >= 'A' && b <= 'Z' ? static_cast<unsigned char>(b + 32) : b; }
+
+std::size_t utf8_length(char32_t c) { return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
+
+// One unit of the fold: the folded character of the original's bytes [pos, pos + length), or
+// the byte at pos itself (`raw`) when no well-formed sequence starts there.
+struct FoldUnit {
+    char32_t folded = 0;
+    std::size_t original_length = 1;
+    bool raw = false;
+    bool unchanged = true;  // the unit is its original, byte for byte
+
+    std::size_t folded_length() const { return raw ? 1 : utf8_length(folded); }
+};
+
+// The unit that starts at `pos` (a byte of 0x80 or more: ASCII is folded by the callers' fast paths).
+FoldUnit fold_unit_at(std::string_view text, std::size_t pos, MatchOptions options) {
+    FoldUnit unit;
+    const char32_t c = decode_utf8_at(text, pos, unit.original_length);
+    if (unit.original_length == 1) {
+        unit.raw = true;  // a byte that starts no well-formed sequence
+        return unit;
+    }
+    // A half-width kana with a voiced form and a half-width mark (EF BE 9E or EF BE 9F) after it.
+    if (options.ignore_width && composes_with_halfwidth_mark(c) && text.size() - pos >= 6 &&
+        static_cast<unsigned char>(text[pos + 3]) == 0xEF && static_cast<unsigned char>(text[pos + 4]) == 0xBE) {
+        const auto last = static_cast<unsigned char>(text[pos + 5]);
+        const char32_t mark = last == 0x9E ? 0xFF9E : last == 0x9F ? 0xFF9F : 0;
+        if (const char32_t voiced = fold_halfwidth_voiced(c, mark); voiced != 0) {
+            unit.folded = fold_char(voiced, options);
+            unit.original_length = 6;
+            unit.unchanged = false;
+            return unit;
+        }
+    }
+    unit.folded = fold_char(c, options);
+    unit.unchanged = unit.folded == c;
+    return unit;
+}
+
+// Whether `offset` falls inside a well-formed character of `text` (after its first byte).
+bool inside_character(std::string_view text, std::size_t offset) {
+    if (offset >= text.size() || !is_continuation(static_cast<unsigned char>(text[offset]))) return false;
+    for (std::size_t back = 1; back <= 3 && back <= offset; ++back) {
+        const std::size_t lead = offset - back;
+        if (is_continuation(static_cast<unsigned char>(text[lead]))) continue;
+        std::size_t length = 0;
+        decode_utf8_at(text, lead, length);
+        return length > back;
+    }
+    return false;
+}
+
+// Folds text[pos, end) onto `out`.
+void fold_rest(std::string_view text, std::size_t pos, MatchOptions options, std::string& out, bool& same_offsets) {
+    while (pos < text.size()) {
+        const auto b = static_cast<unsigned char>(text[pos]);
+        if (b < 0x80) {
+            out += static_cast<char>(options.ignore_case ? ascii_lower(b) : b);
+            ++pos;
+            continue;
+        }
+        const FoldUnit unit = fold_unit_at(text, pos, options);
+        if (unit.raw) {
+            out += static_cast<char>(b);
+        } else {
+            append_utf8(out, unit.folded);
+            if (unit.folded_length() != unit.original_length) same_offsets = false;
+        }
+        pos += unit.original_length;
+    }
+}
+
+}  // namespace
+
+void append_folded(std::string_view text, MatchOptions options, std::string& out) {
+    if (!options.any()) {
+        out.append(text);
+        return;
+    }
+    bool same_offsets = true;
+    fold_rest(text, 0, options, out, same_offsets);
+}
+
+std::string fold_text(std::string_view text, MatchOptions options) {
+    std::string out;
+    out.reserve(text.size());
+    append_folded(text, options, out);
+    return out;
+}
+
+FoldedText::FoldedText(std::string_view original, MatchOptions options) : original_(original), options_(options) {
+    if (!options.any()) return;
+    // The longest start that the fold leaves as it is; from the first change on, the fold is written.
+    std::size_t pos = 0;
+    while (pos < original.size()) {
+        const auto b = static_cast<unsigned char>(original[pos]);
+        if (b < 0x80) {
+            if (options.ignore_case && b >= 'A' && b <= 'Z') break;
+            ++pos;
+            continue;
+        }
+        const FoldUnit unit = fold_unit_at(original, pos, options);
+        if (!unit.unchanged) break;
+        pos += unit.original_length;
+    }
+    if (pos == original.size()) return;
+    changed_ = true;
+    buffer_.reserve(original.size());
+    buffer_.assign(original.substr(0, pos));
+    fold_rest(original, pos, options, buffer_, same_offsets_);
+}
+
+std::size_t FoldedText::original_offset(std::size_t folded_offset) {
+    const std::string_view folded_text = folded();
+    if (folded_offset > folded_text.size()) return std::string_view::npos;
+    if (same_offsets_) return inside_character(folded_text, folded_offset) ? std::string_view::npos : folded_offset;
+    if (folded_offset < walked_folded_) walked_original_ = walked_folded_ = 0;
+    std::size_t pos = walked_original_;
+    std::size_t at = walked_folded_;
+    while (at < folded_offset) {
+        // ASCII keeps its length: a run of it moves both offsets alike.
+        if (static_cast<unsigned char>(original_[pos]) < 0x80) {
+            ++pos;
+            ++at;
+            continue;
+        }
+        const FoldUnit unit = fold_unit_at(original_, pos, options_);
+        pos += unit.original_length;
+        at += unit.folded_length();
+    }
+    walked_original_ = pos;
+    walked_folded_ = at;
+    return at == folded_offset ? pos : std::string_view::npos;
+}
+
+std::size_t fold_bytes_to_hold_back(std::string_view piece, MatchOptions options) {
+    if (!options.ignore_width || piece.size() < 3) return 0;
+    const std::size_t start = piece.size() - 3;
+    std::size_t length = 0;
+    const char32_t last = decode_utf8_at(piece, start, length);
+    return length == 3 && composes_with_halfwidth_mark(last) ? 3 : 0;
+}
+
+}  // namespace quorvane

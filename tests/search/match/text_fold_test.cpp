@@ -1,0 +1,159 @@
+// Folding whole texts: the folded text, the way back to original offsets, and folding in pieces.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "search/match/text_fold.hpp"
+
+namespace quorvane {
+namespace {
+
+constexpr MatchOptions CASE{true, false, false};
+constexpr MatchOptions WIDTH{false, true, false};
+constexpr MatchOptions KANA{false, false, true};
+constexpr MatchOptions ALL{true, true, true};
+
+TEST(FoldText, EachFoldAsDocumented) {
+    struct Case {
+        const char* text;
+        MatchOptions options;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Hello, ÉCOLE Ωμέγα ΣΊΣΥΦΟΣ МОСКВА", CASE, "hello, école ωμέγα σίσυφοσ москва"},
+        {"ＡＢＣ ａｂｃ", CASE, "ａｂｃ ａｂｃ"},
+        {"ＡＢＣ！？１２３", WIDTH, "ABC!?123"},
+        {"ｶﾞｷﾞｸﾞﾊﾟﾋﾟｳﾞﾜﾞｦﾞ", WIDTH, "ガギグパピヴヷヺ"},
+        {"ｱﾞｶﾟﾞﾟ", WIDTH, "ア゛カ゜゛゜"},  // no voiced form: the spacing marks
+        {"｡｢ﾃｽﾄ｣､･ｰ", WIDTH, "。「テスト」、・ー"},
+        {"￠￡￢￣￤￥￦", WIDTH, "¢£¬¯¦¥₩"},
+        {"①㈱㌔　ｶ", WIDTH, "①㈱㌔　カ"},  // no compatibility decomposition
+        {"カタカナ、ヴ、ヽヾ、ヷ、ー", KANA, "かたかな、ゔ、ゝゞ、ヷ、ー"},
+        {"ＴＯＫＹＯﾄｳｷｮｳトウキョウ", ALL, "tokyoとうきょうとうきょう"},
+        {"ｶﾞ", KANA, "ｶﾞ"},  // without ignore_width half-width kana stay
+        {"A\xFF"
+         "B\xE3\x81",
+         CASE,
+         "a\xFF"
+         "b\xE3\x81"},  // ill-formed bytes stay as they are
+        {"ABC ｶﾞ", MatchOptions{}, "ABC ｶﾞ"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fold_text(c.text, c.options), c.expected) << c.text;
+        EXPECT_EQ(FoldedText(c.text, c.options).folded(), c.expected) << c.text;
+    }
+}
+
+TEST(FoldedText, UnchangedTextIsNotCopied) {
+    const std::string text = "ひらがなと漢字だけ, and lower case";
+    for (const MatchOptions options : {CASE, WIDTH, KANA, ALL, MatchOptions{}}) {
+        const FoldedText folded(text, options);
+        EXPECT_EQ(folded.folded().data(), text.data());
+        EXPECT_EQ(folded.folded().size(), text.size());
+    }
+}
+
+// A piece of original text and what it folds to under ALL: one unit of the fold.
+struct Unit {
+    const char* original;
+    const char* folded;
+};
+
+const Unit UNITS[] = {
+    {"a", "a"},  {"A", "a"},  {" ", " "},  {"\n", "\n"}, {"Ａ", "a"},  {"ａ", "a"},  {"ｶﾞ", "が"}, {"ｶ", "か"},
+    {"ﾟ", "゜"}, {"ﾞ", "゛"}, {"ｱ", "あ"}, {"ﾊﾟ", "ぱ"}, {"カ", "か"}, {"か", "か"}, {"東", "東"}, {"Σ", "σ"},
+    {"ς", "σ"},  {"Ⱥ", "ⱥ"},  {"ẞ", "ß"},  {"K", "k"},   {"￥", "¥"},  {"😀", "😀"},   {"ﾜﾞ", "ヷ"}, {"\xFF", "\xFF"},
+};
+
+TEST(FoldedText, OriginalOffsetOfEveryFoldedOffset) {
+    std::mt19937 random(24);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(UNITS) - 1);
+    for (int round = 0; round < 300; ++round) {
+        // The text of random units; the original offset of each folded unit boundary.
+        std::string original;
+        std::string expected_fold;
+        std::vector<std::size_t> expected{0};
+        const int length = round % 25;
+        for (int i = 0; i < length; ++i) {
+            const Unit& unit = UNITS[pick(random)];
+            // A lone ｶ or ﾊ before a mark would compose with it: the units are kept apart by an "a".
+            if (!original.empty() && (std::string_view(unit.original).starts_with("ﾞ") ||
+                                      std::string_view(unit.original).starts_with("ﾟ"))) {
+                original += "a";
+                expected_fold += "a";
+                expected.resize(expected_fold.size() + 1, std::string::npos);
+                expected[expected_fold.size()] = original.size();
+            }
+            original += unit.original;
+            expected_fold += unit.folded;
+            expected.resize(expected_fold.size() + 1, std::string::npos);
+            expected[expected_fold.size()] = original.size();
+        }
+        FoldedText folded(original, ALL);
+        ASSERT_EQ(folded.folded(), expected_fold) << original;
+        // In order (the walk goes on), then backwards (each one walks again from the start).
+        for (std::size_t f = 0; f <= expected_fold.size() + 1; ++f) {
+            const std::size_t want = f < expected.size() ? expected[f] : std::string::npos;
+            EXPECT_EQ(folded.original_offset(f), want) << original << " at " << f;
+        }
+        for (std::size_t f = expected_fold.size() + 1; f-- > 0;)
+            EXPECT_EQ(folded.original_offset(f), expected[f]) << original << " at " << f;
+    }
+}
+
+TEST(FoldedText, OffsetsWhereNoCharacterChangesLength) {
+    // Upper to lower case in ASCII, and kana to kana, keep every length: offsets map to themselves,
+    // except inside a character.
+    const std::string text = "ABC カタ def";
+    FoldedText folded(text, MatchOptions{true, false, true});
+    EXPECT_EQ(folded.folded(), "abc かた def");
+    for (std::size_t f = 0; f <= text.size(); ++f) {
+        const bool inside = f < text.size() && (static_cast<unsigned char>(text[f]) & 0xC0) == 0x80;
+        EXPECT_EQ(folded.original_offset(f), inside ? std::string::npos : f) << f;
+    }
+    EXPECT_EQ(folded.original_offset(text.size() + 1), std::string::npos);
+}
+
+TEST(FoldBytesToHoldBack, KanaThatCouldTakeAMarkWaitsForTheNextPiece) {
+    struct Case {
+        const char* piece;
+        MatchOptions options;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {"abcｶ", WIDTH, 3}, {"abcﾊ", ALL, 3},  {"ｳ", WIDTH, 3},  {"ｶﾞ", WIDTH, 0},  {"ｱ", WIDTH, 0},
+        {"abcｶ", CASE, 0},  {"abcｶ", KANA, 0}, {"カ", WIDTH, 0}, {"ｶ\n", WIDTH, 0}, {"", WIDTH, 0},
+        {"a", WIDTH, 0},    {"ﾜ", WIDTH, 3},   {"ｦ", WIDTH, 3},  {"ﾝ", WIDTH, 0},   {"ﾞ", WIDTH, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(fold_bytes_to_hold_back(c.piece, c.options), c.expected) << c.piece;
+}
+
+TEST(FoldBytesToHoldBack, FoldingInPiecesEqualsFoldingTheWhole) {
+    const char* const alphabet[] = {"ｶ", "ﾊ", "ｱ", "ﾞ", "ﾟ", "a", "Ａ", "\n", "カ", "ｳ"};
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(alphabet) - 1);
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        std::vector<std::size_t> boundaries{0};
+        for (int i = 0; i < 12; ++i) {
+            text += alphabet[pick(random)];
+            boundaries.push_back(text.size());
+        }
+        for (const MatchOptions options : {WIDTH, ALL, CASE}) {
+            const std::string whole = fold_text(text, options);
+            for (const std::size_t cut : boundaries) {
+                const std::string_view first = std::string_view(text).substr(0, cut);
+                const std::size_t held = fold_bytes_to_hold_back(first, options);
+                const std::string pieces = fold_text(first.substr(0, cut - held), options) +
+                                           fold_text(std::string_view(text).substr(cut - held), options);
+                ASSERT_EQ(pieces, whole) << text << " cut at " << cut;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorvane
