@@ -38,6 +38,7 @@ FileSearchApp::FileSearchApp(QWidget& root_window, Platform& platform) : root(&r
     display_text = QString::fromStdString(settings.display_text);
     display_font_family = QString::fromStdString(settings.display_font_family);
     display_font_size = settings.display_font_size;
+    matching_settings_ = settings.matching;
     for (std::size_t i = 0; i < folder_vars.size(); ++i) {
         folder_vars[i].set(QString::fromStdString(settings.folders[i]));
     }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QColor>
@@ -96,6 +97,10 @@ public:
     void export_problem_list();
     void open_problem_folder(std::size_t entry);
 
+    // A matching option's check box changed: `key` is its settings key (IGNORE_CASE_KEY...).
+    // The option holds for the next run and is stored at once.
+    void set_matching_option(std::string_view key, bool on);
+
     // The settings window and the display panel.
     void open_settings();
     void close_settings();
@@ -178,6 +183,8 @@ private:
     std::unique_ptr<ProblemTableModel> problem_model_;
     QPushButton* problems_button_ = nullptr;
     QPointer<ProblemListWindow> problem_window_;
+    // The matching options of the check boxes, as read at start-up and changed since.
+    MatchingSettings matching_settings_;
 };
 
 }  // namespace quorvane

@@ -1,4 +1,5 @@
 // FileSearchApp::create_widgets: the main window's four areas and the wiring of their controls.
+#include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -144,6 +145,27 @@ void FileSearchApp::create_widgets() {
     grid->addWidget(mode_frame, 1, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(new QLabel(utf8("※複数のワードで検索する場合はワードの間にスペースを挿入"), condition_group), 1, 3,
                     1, 4, Qt::AlignLeft | Qt::AlignVCenter);
+    // The matching options on a line of their own, each stored when changed.
+    QFrame* options_frame = plain_frame(condition_group);
+    auto* options_layout = new QHBoxLayout(options_frame);
+    options_layout->setContentsMargins(0, 0, 0, 0);
+    options_layout->setSpacing(10);
+    const struct {
+        const char* text;
+        std::string_view key;
+        bool on;
+    } options[] = {
+        {"大文字と小文字を区別しない", IGNORE_CASE_KEY, matching_settings_.ignore_case},
+        {"全角と半角を区別しない", IGNORE_WIDTH_KEY, matching_settings_.ignore_width},
+        {"ひらがなとカタカナを区別しない", IGNORE_KANA_KEY, matching_settings_.ignore_kana},
+    };
+    for (const auto& option : options) {
+        auto* box = new QCheckBox(utf8(option.text), options_frame);
+        box->setChecked(option.on);
+        connect(box, &QCheckBox::toggled, this, [this, key = option.key](bool on) { set_matching_option(key, on); });
+        options_layout->addWidget(box);
+    }
+    grid->addWidget(options_frame, 2, 1, 1, 6, Qt::AlignLeft | Qt::AlignVCenter);
     grid->setColumnStretch(7, 1);  // the seven columns keep their natural widths
     areas->addWidget(condition_group);
 

@@ -1,5 +1,5 @@
-// FileSearchApp's settings window: opening it, choosing the picture, and storing the choices
-// when it closes.
+// FileSearchApp's settings: the matching options, and the settings window (opening it,
+// choosing the picture, storing the choices when it closes).
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -20,6 +20,19 @@ QString trimmed(const QString& text) {
 }
 
 }  // namespace
+
+void FileSearchApp::set_matching_option(std::string_view key, bool on) {
+    if (key == IGNORE_CASE_KEY) {
+        matching_settings_.ignore_case = on;
+    } else if (key == IGNORE_WIDTH_KEY) {
+        matching_settings_.ignore_width = on;
+    } else if (key == IGNORE_KANA_KEY) {
+        matching_settings_.ignore_kana = on;
+    } else {
+        return;
+    }
+    save_matching_option(key, on);
+}
 
 void FileSearchApp::open_settings() {
     if (!settings_window.isNull()) {

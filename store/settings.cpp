@@ -152,7 +152,16 @@ StartupSettings read_startup_settings(const nlohmann::ordered_json& document) {
     if (const auto size = document.find("display_font_size"); size != document.end()) {
         settings.display_font_size = display_font_size_from(*size);
     }
+    const auto flag = [&document](std::string_view key) {
+        const auto value = document.find(std::string(key));
+        return value != document.end() && value->is_boolean() && value->get<bool>();
+    };
+    settings.matching = {flag(IGNORE_CASE_KEY), flag(IGNORE_WIDTH_KEY), flag(IGNORE_KANA_KEY)};
     return settings;
+}
+
+void save_matching_option(std::string_view key, bool on) {
+    update_config([key, on](nlohmann::ordered_json& document) { document[std::string(key)] = on; });
 }
 
 }  // namespace quorvane

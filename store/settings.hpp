@@ -59,6 +59,26 @@ std::optional<int> parse_whole_number(std::string_view text);
 // range of int) gives DEFAULT_DISPLAY_FONT_SIZE.
 int display_font_size_from(const nlohmann::ordered_json& value);
 
+// The three matching options of the window's check boxes, each off unless the document holds
+// true for its key ("ignore_case", "ignore_width", "ignore_kana"; a missing key or a value of
+// another type is off).
+struct MatchingSettings {
+    bool ignore_case = false;
+    bool ignore_width = false;
+    bool ignore_kana = false;
+
+    bool operator==(const MatchingSettings&) const = default;
+};
+
+// The settings key of each matching option.
+inline constexpr std::string_view IGNORE_CASE_KEY = "ignore_case";
+inline constexpr std::string_view IGNORE_WIDTH_KEY = "ignore_width";
+inline constexpr std::string_view IGNORE_KANA_KEY = "ignore_kana";
+
+// Sets one matching option's key (one of the three above) to `on`. Only a change of its check
+// box writes it: a user who never touches the options keeps a file without these keys.
+void save_matching_option(std::string_view key, bool on);
+
 // What the window takes from the settings document at start-up.
 struct StartupSettings {
     std::array<std::string, FOLDER_COUNT> folders;  // "" for a missing or non-text entry
@@ -66,10 +86,12 @@ struct StartupSettings {
     std::string display_text;
     std::string display_font_family{DEFAULT_DISPLAY_FONT_FAMILY};
     int display_font_size = DEFAULT_DISPLAY_FONT_SIZE;
+    MatchingSettings matching;
 };
 
-// Takes the five keys from `document`, with their defaults for absent keys and for values of
-// the wrong type (a `folders` that is not an array leaves every folder empty).
+// Takes the five keys and the matching options from `document`, with their defaults for absent
+// keys and for values of the wrong type (a `folders` that is not an array leaves every folder
+// empty).
 StartupSettings read_startup_settings(const nlohmann::ordered_json& document);
 
 }  // namespace quorvane

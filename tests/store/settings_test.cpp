@@ -242,5 +242,24 @@ TEST(StartupSettingsFrom, DefaultsAndTextsAsStored) {
     EXPECT_EQ(wrong_types.display_font_family, "Meiryo");
 }
 
+TEST(MatchingSettings, OnlyTrueTurnsAnOptionOnAndEachToggleWritesItsKeyAlone) {
+    const auto matching = [](const char* json) { return read_startup_settings(ordered_json::parse(json)).matching; };
+    EXPECT_EQ(matching("{}"), (MatchingSettings{false, false, false}));
+    EXPECT_EQ(matching(R"({"ignore_case": true, "ignore_width": false, "ignore_kana": true})"),
+              (MatchingSettings{true, false, true}));
+    // Another type is off, whatever it says.
+    EXPECT_EQ(matching(R"({"ignore_case": 1, "ignore_width": "true", "ignore_kana": [true]})"),
+              (MatchingSettings{false, false, false}));
+    EXPECT_EQ(matching("[true]"), (MatchingSettings{false, false, false}));
+
+    const TempAppdata dir;
+    dir.put("config.json", "{\"zeta\": 1,\n\"ignore_width\": 7}");
+    save_matching_option(IGNORE_KANA_KEY, true);
+    save_matching_option(IGNORE_WIDTH_KEY, true);
+    EXPECT_EQ(dir.read("config.json"), "{\n  \"zeta\": 1,\n  \"ignore_width\": true,\n  \"ignore_kana\": true\n}");
+    save_matching_option(IGNORE_KANA_KEY, false);
+    EXPECT_EQ(read_startup_settings(load_config()).matching, (MatchingSettings{false, true, false}));
+}
+
 }  // namespace
 }  // namespace quorvane
