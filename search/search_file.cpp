@@ -54,23 +54,22 @@ FileKind file_kind(std::string_view path) {
 }
 
 std::vector<FileMatches> search_file(const std::string& path, const std::vector<std::string>& keywords,
-                                     ReaderContext& context, LineForm form) {
+                                     ReaderContext& context, LineForm form, MatchOptions options) {
     const FileKind kind = file_kind(path);
     if (kind == FileKind::plain_text) {
         // Plain text that is UTF-8 is searched in pieces that stay in the cache; the rest
         // (CP932, a huge line) is read whole by its reader.
         std::optional<std::vector<FileMatches>> from_pieces =
-            TextPieceSearch(keywords).search(path, context.read_buffer(), form);
+            TextPieceSearch(keywords, options).search(path, context.read_buffer(), form);
         if (from_pieces) return std::move(*from_pieces);
         ExtractedText text = extract_text_based(path, context.whole_text());
-        std::vector<FileMatches> matches;
-        for (const std::string& keyword : keywords) matches.push_back(text.match(keyword));
+        std::vector<FileMatches> matches = text.match_all(keywords, options);
         context.whole_text().keep(text.release_lines());
         return with_problem(std::move(matches), text.take_problem());
     }
 
     // A document's places are matched as its reader hands them over; only the hits are kept.
-    UnitMatcher matcher(keywords);
+    UnitMatcher matcher(keywords, options);
     switch (kind) {
         case FileKind::pdf:
             extract_pdf(path, context, matcher);

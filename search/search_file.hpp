@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "search/match/extracted_text.hpp"
+#include "search/match/match_options.hpp"
 #include "search/match/match_types.hpp"
 #include "search/reader.hpp"
 
@@ -32,8 +33,10 @@ FileKind file_kind(std::string_view path);
 // plain text is read whole into the context's memory; a document's places are matched as its
 // reader hands them over. A file of no known kind gives empty results. Readers handle their own
 // failures, and each result carries the file's problem if there was one; what leaves a reader
-// (ReaderFailure, running out of memory) leaves this function too.
+// (ReaderFailure, running out of memory) leaves this function too. Every path matches under
+// `options` (see KeywordMatcher); with all of them off, nothing is folded.
 std::vector<FileMatches> search_file(const std::string& path, const std::vector<std::string>& keywords,
-                                     ReaderContext& context, LineForm form = LineForm::records);
+                                     ReaderContext& context, LineForm form = LineForm::records,
+                                     MatchOptions options = {});
 
 }  // namespace quorvane

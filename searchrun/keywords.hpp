@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "search/match/extracted_text.hpp"
+#include "search/match/match_options.hpp"
 #include "search/match/match_types.hpp"
 #include "search/reader.hpp"
 
@@ -35,8 +36,11 @@ FileMatches combine_keyword_results(const std::vector<std::pair<std::string, Fil
 // in `form`); several are combined as above. The file is read once and every keyword matched
 // against the same text. The result carries the file's problem, if it had one. Never throws: a
 // failure that leaves the reader is printed as a diagnostic and gives the empty result with the
-// failure as its problem.
+// failure as its problem. Each keyword is matched under `options` (letter case, width, kana);
+// keywords are told apart as they are written, so two that differ only in a folded way are two
+// keywords.
 FileMatches search_file_for_keywords(const std::string& path, const std::vector<std::string>& keywords, SearchMode mode,
-                                     ReaderContext& context, LineForm form = LineForm::records);
+                                     ReaderContext& context, LineForm form = LineForm::records,
+                                     MatchOptions options = {});
 
 }  // namespace quorvane

@@ -25,7 +25,7 @@ void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, Me
         [&job](const std::string& path, ReaderContext& context) {
             return search_file_for_keywords(
                 path, job.keywords, job.mode, context,
-                job.hand_over == HandOver::file_results ? LineForm::compact : LineForm::records);
+                job.hand_over == HandOver::file_results ? LineForm::compact : LineForm::records, job.options);
         },
         job.threads == 0 ? default_search_threads() : job.threads);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "search/match/extracted_text.hpp"
+#include "search/match/match_options.hpp"
 #include "search/reader.hpp"
 #include "searchrun/keywords.hpp"
 #include "searchrun/message_queue.hpp"
@@ -32,6 +33,7 @@ struct SearchJob {
     std::vector<std::string> file_list;  // the collected paths
     unsigned threads = 0;                // search threads; 0 for default_search_threads()
     HandOver hand_over = HandOver::rows;
+    MatchOptions options{};  // letter case, width and kana; all off by default
 };
 
 // Searches every file of the job and reports them in file order. Before reporting each file
@@ -43,7 +45,7 @@ struct SearchJob {
 void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, MessageQueue& queue);
 
 // The per-file work: one path to its records and total (search_file_for_keywords with the
-// job's keywords and mode, unless a test puts something else in its place).
+// job's keywords, mode and matching options, unless a test puts something else in its place).
 using FileSearch = std::function<FileMatches(const std::string& path, ReaderContext& context)>;
 
 // As above, with the per-file work and the number of search threads given (1: every file is

@@ -8,8 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "search/match/keyword_matcher.hpp"
+#include "search/match/match_options.hpp"
 #include "search/match/match_types.hpp"
 #include "search/match/substring_search.hpp"
+#include "search/match/text_fold.hpp"
 #include "search/match/unit_sink.hpp"
 
 namespace quorvane {
@@ -48,8 +51,12 @@ public:
     // Hands over the plain text's memory (for reuse); the text is empty afterwards.
     std::string release_lines() { return std::exchange(lines_, std::string()); }
 
-    // The records and total for one keyword, by the counting and snippet rules.
-    FileMatches match(std::string_view keyword) const;
+    // The records and total for one keyword, by the counting and snippet rules under `options`
+    // (KeywordMatcher: counted in the folded text, snippets cut from the original).
+    FileMatches match(std::string_view keyword, MatchOptions options = {}) const;
+
+    // match for each of `keywords`, in their order; a plain text is folded once for all of them.
+    std::vector<FileMatches> match_all(const std::vector<std::string>& keywords, MatchOptions options = {}) const;
 
 private:
     // A text in the blocks. A text longer than a block has a block of its own, so offsets
@@ -80,8 +87,8 @@ private:
     std::string_view text_of(const Unit& unit) const {
         return {blocks_[unit.block].data() + unit.offset + unit.location_length, unit.text_length};
     }
-    FileMatches match_lines(std::string_view keyword) const;
-    FileMatches match_units(std::string_view keyword) const;
+    FileMatches match_lines(std::string_view keyword, MatchOptions options) const;
+    FileMatches match_units(std::string_view keyword, MatchOptions options) const;
 
     bool is_lines_ = false;
     std::string lines_;
@@ -108,6 +115,16 @@ struct LineEndsCounted {
 // line end. Returns the line ends it counted on the way, so that a caller counting the text's
 // lines need only count the rest (with count_text_line_ends(text, up_to)).
 LineEndsCounted match_text_lines(std::string_view text, const SubstringFinder& finder, std::int64_t first_line,
+                                 FileMatches& result, LineForm form = LineForm::records);
+
+// match_text_lines under matching options: the lines of `text.folded()` that hold the matcher's
+// folded keyword, counted there as KeywordMatcher counts (occurrences on whole original
+// characters only), each line's snippet cut from `text.original()` around its first occurrence
+// with the radius in original characters. The line ends returned are those of the folded text,
+// which has the same line ends as the original (no fold touches CR or LF or joins across them):
+// the rest is counted with count_text_line_ends(text.folded(), up_to). `matcher` must have been
+// made with the options `text` was folded with.
+LineEndsCounted match_text_lines(FoldedText& text, const KeywordMatcher& matcher, std::int64_t first_line,
                                  FileMatches& result, LineForm form = LineForm::records);
 
 // The line ends in `text` from `from` on: CR LF, a lone CR and a lone LF each count one; a CR at

@@ -54,6 +54,12 @@ Occurrences KeywordMatcher::find_in(FoldedText& text) const {
                       [&text](std::size_t offset) { return text.original_offset(offset); });
 }
 
+Occurrences KeywordMatcher::find_in_part(FoldedText& text, std::size_t folded_begin, std::size_t folded_end) const {
+    return count_hits(
+        text.folded().substr(folded_begin, folded_end - folded_begin), finder_, check_boundaries_,
+        [&text, folded_begin](std::size_t offset) { return text.original_offset(folded_begin + offset); });
+}
+
 void append_occurrence_preview(std::string_view text, const Occurrences& found, std::string& out, int radius) {
     make_preview_at(text, found.first_begin, found.first_end - found.first_begin, out, radius);
 }

@@ -47,6 +47,11 @@ public:
     // fold of it. The offsets are those of `text.original()`.
     Occurrences find_in(FoldedText& text) const;
 
+    // find_in for the part [folded_begin, folded_end) of a folded text, which must start and end
+    // between folded characters (a line of it, say). The offsets are those of `text.original()`.
+    // Parts asked for in order of their place map back with one walk over the text at most.
+    Occurrences find_in_part(FoldedText& text, std::size_t folded_begin, std::size_t folded_end) const;
+
 private:
     std::string keyword_;
     MatchOptions options_;

@@ -103,7 +103,9 @@ std::string fold_text(std::string_view text, MatchOptions options) {
     return out;
 }
 
-FoldedText::FoldedText(std::string_view original, MatchOptions options) : original_(original), options_(options) {
+FoldedText::FoldedText(std::string_view original, MatchOptions options, std::string scratch)
+    : original_(original), options_(options), buffer_(std::move(scratch)) {
+    buffer_.clear();
     if (!options.any()) return;
     // The longest start that the fold leaves as it is; from the first change on, the fold is written.
     std::size_t pos = 0;

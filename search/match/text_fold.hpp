@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "search/match/match_options.hpp"
 
@@ -28,8 +29,10 @@ std::string fold_text(std::string_view text, MatchOptions options);
 // and a text whose characters all keep their length in bytes needs no walk at all.
 class FoldedText {
 public:
-    // Folds `original`, which must stay alive and unchanged while this object is used.
-    FoldedText(std::string_view original, MatchOptions options);
+    // Folds `original`, which must stay alive and unchanged while this object is used. The fold,
+    // when one is written, goes into the memory of `scratch` (see release_buffer), so that a text
+    // folded in pieces takes no new memory for each piece.
+    FoldedText(std::string_view original, MatchOptions options, std::string scratch = {});
 
     std::string_view original() const { return original_; }
     // The folded text: append_folded's result.
@@ -41,6 +44,10 @@ public:
     // or past the end, as such a place has no original counterpart. Cheapest when the offsets
     // asked for grow from call to call.
     std::size_t original_offset(std::size_t folded_offset);
+
+    // Gives back the memory the fold was written into, for the next FoldedText; the object is
+    // spent afterwards.
+    std::string release_buffer() { return std::move(buffer_); }
 
 private:
     std::string_view original_;

@@ -9,6 +9,7 @@
 
 #include "base/utf8_validation.hpp"
 #include "search/match/extracted_text.hpp"
+#include "search/match/text_fold.hpp"
 
 namespace quorvane {
 
@@ -60,9 +61,15 @@ std::optional<std::int64_t> count_line_ends_again(const FileDescriptor& fd, std:
 
 TextPieceSearch::TextPieceSearch(const std::vector<std::string>& keywords, std::size_t piece_bytes,
                                  std::size_t longest_line)
-    : piece_bytes_(std::max<std::size_t>(piece_bytes, 1)), longest_line_(std::max(longest_line, piece_bytes_)) {
-    finders_.reserve(keywords.size());
-    for (const std::string& keyword : keywords) finders_.emplace_back(keyword);
+    : TextPieceSearch(keywords, MatchOptions{}, piece_bytes, longest_line) {}
+
+TextPieceSearch::TextPieceSearch(const std::vector<std::string>& keywords, MatchOptions options,
+                                 std::size_t piece_bytes, std::size_t longest_line)
+    : options_(options),
+      piece_bytes_(std::max<std::size_t>(piece_bytes, 1)),
+      longest_line_(std::max(longest_line, piece_bytes_)) {
+    matchers_.reserve(keywords.size());
+    for (const std::string& keyword : keywords) matchers_.emplace_back(keyword, options);
 }
 
 std::optional<std::vector<FileMatches>> TextPieceSearch::search(const std::string& path, ReadBuffer& buffer,
@@ -74,7 +81,9 @@ std::optional<std::vector<FileMatches>> TextPieceSearch::search(const std::strin
     } catch (const std::runtime_error&) {
         return std::nullopt;
     }
-    std::vector<FileMatches> results(finders_.size());
+    std::vector<FileMatches> results(matchers_.size());
+    const bool folding = options_.any();
+    std::string fold_scratch;  // the memory each piece's fold is written into, when folding
     // A buffer grown for an earlier file's long line is not kept for the files after it.
     if (buffer.size() > 4 * piece_bytes_) buffer.release();
     if (buffer.size() < piece_bytes_) buffer.resize(piece_bytes_);
@@ -115,8 +124,13 @@ std::optional<std::vector<FileMatches>> TextPieceSearch::search(const std::strin
         at_start = false;
         // A piece starts and ends between characters, so the file is UTF-8 when every piece is.
         if (!validate_utf8(piece)) return std::nullopt;
-        const bool has_hit = std::any_of(finders_.begin(), finders_.end(), [&](const SubstringFinder& finder) {
-            return finder.find(piece, 0) != std::string_view::npos;
+        // Under options the piece is folded first: whether it holds a hit, and where, is a matter
+        // of its fold. Pieces end after a line end, where no fold joins characters.
+        std::optional<FoldedText> folded;
+        if (folding) folded.emplace(piece, options_, std::move(fold_scratch));
+        const std::string_view searched = folding ? folded->folded() : piece;
+        const bool has_hit = std::any_of(matchers_.begin(), matchers_.end(), [&](const KeywordMatcher& matcher) {
+            return matcher.folded_finder().find(searched, 0) != std::string_view::npos;
         });
         if (has_hit) {
             if (counted_to < piece_at) {
@@ -127,14 +141,16 @@ std::optional<std::vector<FileMatches>> TextPieceSearch::search(const std::strin
             }
             // The line ends that a matcher counted on its way are not counted again.
             LineEndsCounted counted;
-            for (std::size_t k = 0; k < finders_.size(); ++k) {
+            for (std::size_t k = 0; k < matchers_.size(); ++k) {
                 const LineEndsCounted by_matcher =
-                    match_text_lines(piece, finders_[k], lines_before + 1, results[k], form);
+                    folding ? match_text_lines(*folded, matchers_[k], lines_before + 1, results[k], form)
+                            : match_text_lines(piece, matchers_[k].folded_finder(), lines_before + 1, results[k], form);
                 if (by_matcher.up_to > counted.up_to) counted = by_matcher;
             }
-            lines_before += counted.line_ends + count_text_line_ends(piece, counted.up_to);
+            lines_before += counted.line_ends + count_text_line_ends(searched, counted.up_to);
             counted_to = piece_at + whole;
         }
+        if (folding) fold_scratch = folded->release_buffer();
         piece_at += whole;
         std::memmove(buffer.data(), buffer.data() + whole, held - whole);
         held -= whole;

@@ -8,8 +8,9 @@
 
 #include "base/file_access.hpp"
 #include "search/match/extracted_text.hpp"
+#include "search/match/keyword_matcher.hpp"
+#include "search/match/match_options.hpp"
 #include "search/match/match_types.hpp"
-#include "search/match/substring_search.hpp"
 
 namespace quorvane {
 
@@ -26,6 +27,12 @@ public:
     explicit TextPieceSearch(const std::vector<std::string>& keywords, std::size_t piece_bytes = PIECE_BYTES,
                              std::size_t longest_line = LONGEST_LINE);
 
+    // The same search under matching options: each piece is folded once for all the keywords,
+    // searched and counted in its fold (match_text_lines for a FoldedText), its snippets cut from
+    // the original bytes. With all options off it is the search above.
+    TextPieceSearch(const std::vector<std::string>& keywords, MatchOptions options,
+                    std::size_t piece_bytes = PIECE_BYTES, std::size_t longest_line = LONGEST_LINE);
+
     // Each keyword's matches in the file at `path`, in the keywords' order; std::nullopt when
     // the file must be read whole instead (not UTF-8, a line too long, or unreadable: the
     // reader then decides what the file gives). `buffer` is scratch space that the caller
@@ -35,7 +42,8 @@ public:
                                                    LineForm form = LineForm::records) const;
 
 private:
-    std::vector<SubstringFinder> finders_;
+    MatchOptions options_;
+    std::vector<KeywordMatcher> matchers_;  // with all options off, their finders are the keywords'
     std::size_t piece_bytes_;
     std::size_t longest_line_;
 };

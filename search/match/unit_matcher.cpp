@@ -11,10 +11,10 @@
 
 namespace quorvane {
 
-UnitMatcher::UnitMatcher(const std::vector<std::string>& keywords)
-    : keywords_(keywords), results_(keywords.size()), counts_(keywords.size()), previews_(keywords.size()) {
-    finders_.reserve(keywords_.size());
-    for (const std::string& keyword : keywords_) finders_.emplace_back(keyword);
+UnitMatcher::UnitMatcher(const std::vector<std::string>& keywords, MatchOptions options)
+    : options_(options), results_(keywords.size()), counts_(keywords.size()), previews_(keywords.size()) {
+    matchers_.reserve(keywords.size());
+    for (const std::string& keyword : keywords) matchers_.emplace_back(keyword, options);
 }
 
 void UnitMatcher::add_unit(std::string_view location, std::string_view text) {
@@ -33,23 +33,38 @@ void UnitMatcher::add_valid_unit(std::string_view location, std::string_view tex
 void UnitMatcher::open_place(std::string_view location, std::string_view text) {
     close_place();
     location_.assign(location);
-    for (std::size_t k = 0; k < finders_.size(); ++k) {
-        counts_[k] = count_occurrences(text, finders_[k]);
-        if (counts_[k] > 0) previews_[k] = make_preview(text, keywords_[k]);
-    }
     open_ = true;
+    if (!options_.any()) {
+        for (std::size_t k = 0; k < matchers_.size(); ++k) {
+            counts_[k] = count_occurrences(text, matchers_[k].folded_finder());
+            if (counts_[k] > 0) previews_[k] = make_preview(text, matchers_[k].keyword());
+        }
+        return;
+    }
+    FoldedText folded(text, options_);
+    for (std::size_t k = 0; k < matchers_.size(); ++k) {
+        const Occurrences found = matchers_[k].find_in(folded);
+        counts_[k] = found.count;
+        if (found.count > 0) append_occurrence_preview(text, found, previews_[k]);
+    }
 }
 
 void UnitMatcher::add_count_only(std::string_view text) {
     if (!open_ || text.empty()) return;
     std::string replaced;
     text = as_valid_utf8(text, replaced);
-    for (std::size_t k = 0; k < finders_.size(); ++k) counts_[k] += count_occurrences(text, finders_[k]);
+    if (!options_.any()) {
+        for (std::size_t k = 0; k < matchers_.size(); ++k)
+            counts_[k] += count_occurrences(text, matchers_[k].folded_finder());
+        return;
+    }
+    FoldedText folded(text, options_);
+    for (std::size_t k = 0; k < matchers_.size(); ++k) counts_[k] += matchers_[k].find_in(folded).count;
 }
 
 void UnitMatcher::close_place() {
     if (!open_) return;
-    for (std::size_t k = 0; k < finders_.size(); ++k) {
+    for (std::size_t k = 0; k < matchers_.size(); ++k) {
         if (counts_[k] == 0) continue;
         results_[k].records.push_back(MatchRecord{location_, counts_[k], std::move(previews_[k])});
         results_[k].total += counts_[k];

@@ -6,8 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "search/match/keyword_matcher.hpp"
+#include "search/match/match_options.hpp"
 #include "search/match/match_types.hpp"
-#include "search/match/substring_search.hpp"
 #include "search/match/unit_sink.hpp"
 
 namespace quorvane {
@@ -15,10 +16,12 @@ namespace quorvane {
 // Gives for each keyword exactly the records that ExtractedText::match gives for the same
 // places, without keeping the places: a workbook of a million cells is matched in the memory
 // of its hits. Texts and locations that are not valid UTF-8 are matched as ExtractedText
-// stores them (ill-formed sequences as U+FFFD).
+// stores them (ill-formed sequences as U+FFFD). Under matching options each place's text (and
+// each count-only text) is folded once for all the keywords and counted as KeywordMatcher
+// counts; the snippet is cut from the place's original text.
 class UnitMatcher final : public UnitSink {
 public:
-    explicit UnitMatcher(const std::vector<std::string>& keywords);
+    explicit UnitMatcher(const std::vector<std::string>& keywords, MatchOptions options = {});
 
     void add_unit(std::string_view location, std::string_view text) override;
     void add_valid_unit(std::string_view location, std::string_view text) override;
@@ -33,8 +36,8 @@ private:
     // Records the open place for each keyword that it holds, and closes it.
     void close_place();
 
-    std::vector<std::string> keywords_;
-    std::vector<SubstringFinder> finders_;
+    MatchOptions options_;
+    std::vector<KeywordMatcher> matchers_;  // with all options off, their finders are the keywords'
     std::vector<FileMatches> results_;
     // The open place: it takes count-only texts until the next place opens.
     bool open_ = false;

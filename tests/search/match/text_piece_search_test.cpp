@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/utf8_validation.hpp"
+#include "search/match/keyword_matcher.hpp"
 #include "search/match/text_piece_search.hpp"
 #include "searchrun/keywords.hpp"
 #include "tests/support/reader_entry_points.hpp"
@@ -120,6 +121,89 @@ TEST(TextPieceSearch, LinesOfPiecesWithoutHitsAreCountedWhenAHitComes) {
                 for (std::size_t k = 0; k < keywords.size(); ++k)
                     EXPECT_EQ((*found)[k], whole.match(keywords[k]))
                         << path + " piece " + std::to_string(piece) + " keyword " + keywords[k];
+            }
+        }
+    }
+}
+
+// The records of a plain text under matching options, line by line: each line's text with one
+// LF for its line end, counted and its snippet cut by KeywordMatcher.
+FileMatches folded_lines_reference(std::string_view text, std::string_view keyword, MatchOptions options) {
+    FileMatches result;
+    if (keyword.empty()) return result;
+    const KeywordMatcher matcher(keyword, options);
+    std::int64_t number = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        ++number;
+        const std::size_t end = text.find_first_of("\r\n", pos);
+        std::string line(text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos));
+        if (end == std::string_view::npos) {
+            pos = text.size();
+        } else {
+            line += '\n';
+            pos = end + (text.substr(end, 2) == "\r\n" ? 2 : 1);
+        }
+        const Occurrences found = matcher.find_in(line);
+        if (found.count == 0) continue;
+        std::string preview;
+        append_occurrence_preview(line, found, preview);
+        result.records.push_back(MatchRecord{line_label(number), found.count, preview});
+        result.total += found.count;
+    }
+    return result;
+}
+
+// Random UTF-8 text of characters that the folds treat differently, with every form of line end
+// and long runs without one.
+std::string random_foldable_text(std::mt19937& random, std::size_t length) {
+    static const std::vector<std::string> parts = {"報告",     "ﾎｳｺｸ",
+                                                   "ほうこく", "ホウコク",
+                                                   "ｶ",        "ﾞ",
+                                                   "ﾟ",        "ﾊ",
+                                                   "ガ",       "が",
+                                                   "ｶﾞ",       "Ａ",
+                                                   "ａ",       "a",
+                                                   "A",        "ＲＥＰＯＲＴ",
+                                                   "Report",   "ß",
+                                                   "Σ",        "ς",
+                                                   " ",        "\n",
+                                                   "\r\n",     "\r",
+                                                   "\t　",     std::string(150, 'y'),
+                                                   "ｙ"};
+    std::string bytes;
+    while (bytes.size() < length) bytes += parts[random() % parts.size()];
+    return bytes;
+}
+
+TEST(TextPieceSearch, UnderOptionsGivesTheFoldedLineRecordsWhereverThePiecesEnd) {
+    TempDir dir;
+    std::mt19937 random(41);
+    const std::vector<std::string> keywords = {"が", "ｶﾞ", "ｶ", "ﾞ", "aa", "ほうこく", "ﾎｳｺｸ", "report", "yy", "σ", ""};
+    const MatchOptions option_sets[] = {
+        {true, false, false}, {false, true, false}, {false, false, true}, {true, true, true}, {false, true, true}};
+    const std::size_t piece_sizes[] = {1, 7, 64, 1000, TextPieceSearch::PIECE_BYTES};
+    for (int file = 0; file < 24; ++file) {
+        const std::string bytes = random_foldable_text(random, random() % (file % 8 == 0 ? 300000 : 4000));
+        const std::string path = dir.file("folded" + std::to_string(file) + ".txt");
+        write_file(path, bytes);
+        const MatchOptions options = option_sets[file % std::size(option_sets)];
+        std::vector<FileMatches> expected;
+        for (const std::string& keyword : keywords) expected.push_back(folded_lines_reference(bytes, keyword, options));
+        // The text read whole (as CP932 files and huge lines are) gives the same.
+        EXPECT_EQ(ExtractedText::from_lines(bytes).match_all(keywords, options), expected) << path;
+        for (const std::size_t piece : piece_sizes) {
+            ReadBuffer buffer;
+            const auto found = TextPieceSearch(keywords, options, piece, 1 << 20).search(path, buffer);
+            ASSERT_TRUE(found.has_value()) << path;
+            for (std::size_t k = 0; k < keywords.size(); ++k)
+                EXPECT_EQ((*found)[k], expected[k]) << path + " piece " + std::to_string(piece) + " " + keywords[k];
+            const auto compact =
+                TextPieceSearch(keywords, options, piece, 1 << 20).search(path, buffer, LineForm::compact);
+            ASSERT_TRUE(compact.has_value());
+            for (std::size_t k = 0; k < keywords.size(); ++k) {
+                EXPECT_EQ((*compact)[k].total, expected[k].total);
+                EXPECT_EQ(records_of((*compact)[k].lines), expected[k].records) << path + " " + keywords[k];
             }
         }
     }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "search/match/keyword_matcher.hpp"
 #include "search/match/unit_matcher.hpp"
 #include "searchrun/keywords.hpp"
 #include "tests/support/hostile_support.hpp"
@@ -52,6 +53,59 @@ TEST(UnitMatcher, CountsEachKeywordPerPlaceWithItsCountOnlyTexts) {
 
     EXPECT_EQ(results[2].total, 0);
     EXPECT_TRUE(results[2].records.empty());
+}
+
+TEST(UnitMatcher, UnderOptionsCountsInTheFoldAndCutsSnippetsFromTheOriginal) {
+    const MatchOptions all{true, true, true};
+    UnitMatcher matcher({"が", "report", "ﾎｳｺｸ", "none"}, all);
+    matcher.add_unit("1", "ｶﾞｲﾄﾞとガイドとがいど, REPORT and ﾚﾎﾟｰﾄ");
+    matcher.add_count_only("Report ほうこく ホウコク");  // counts for the place, no snippet
+    matcher.add_unit("2", "");
+    matcher.add_count_only("ＲＥＰＯＲＴ");
+    matcher.add_unit("3", "ｶﾞ\xFF報告書");  // an ill-formed byte matched as U+FFFD
+    const std::vector<FileMatches> results = matcher.take_results();
+    ASSERT_EQ(results.size(), 4u);
+
+    ASSERT_EQ(results[0].records.size(), 2u);
+    // 25 original characters after ｶﾞ, however the fold joined them.
+    EXPECT_EQ(results[0].records[0], (MatchRecord{"1", 3, "ｶﾞｲﾄﾞとガイドとがいど, REPORT and ﾚ"}));
+    EXPECT_EQ(results[0].records[1], (MatchRecord{"3", 1, "ｶﾞ\uFFFD報告書"}));
+    EXPECT_EQ(results[0].total, 4);
+
+    ASSERT_EQ(results[1].records.size(), 2u);
+    EXPECT_EQ(results[1].records[0], (MatchRecord{"1", 2, "ｶﾞｲﾄﾞとガイドとがいど, REPORT and ﾚﾎﾟｰﾄ"}));
+    EXPECT_EQ(results[1].records[1], (MatchRecord{"2", 1, ""}));
+    EXPECT_EQ(results[1].total, 3);
+
+    ASSERT_EQ(results[2].records.size(), 1u);
+    // Found only in the count-only text: counted, with no snippet.
+    EXPECT_EQ(results[2].records[0], (MatchRecord{"1", 2, ""}));
+    EXPECT_TRUE(results[3].records.empty());
+}
+
+TEST(UnitMatcher, UnderOptionsGivesKeywordMatchersCountsAndSnippetsPerPlace) {
+    // Each place as KeywordMatcher finds it, whatever the other keywords sharing its fold.
+    const std::vector<std::string> texts = {
+        "ａＢｃ abc ABC", "ﾊﾟﾝとパンとぱん", std::string(40, 'x') + "ｶﾞ" + std::string(40, 'z'), "ｶﾞｶ", "", "σΣς"};
+    const std::vector<std::string> keywords = {"abc", "ぱん", "が", "ｶ", "Σ"};
+    for (const MatchOptions options :
+         {MatchOptions{true, false, false}, MatchOptions{false, true, false}, MatchOptions{true, true, true}}) {
+        UnitMatcher matcher(keywords, options);
+        for (std::size_t t = 0; t < texts.size(); ++t) matcher.add_unit(std::to_string(t), texts[t]);
+        const std::vector<FileMatches> results = matcher.take_results();
+        for (std::size_t k = 0; k < keywords.size(); ++k) {
+            FileMatches expected;
+            for (std::size_t t = 0; t < texts.size(); ++t) {
+                const Occurrences found = KeywordMatcher(keywords[k], options).find_in(texts[t]);
+                if (found.count == 0) continue;
+                std::string preview;
+                append_occurrence_preview(texts[t], found, preview);
+                expected.records.push_back(MatchRecord{std::to_string(t), found.count, preview});
+                expected.total += found.count;
+            }
+            EXPECT_EQ(results[k], expected) << keywords[k];
+        }
+    }
 }
 
 // Documents made by a real producer, and small packages with damage in the middle (the places
