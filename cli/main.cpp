@@ -18,6 +18,7 @@
 #include "base/time_zone.hpp"
 #include "base/unicode_text.hpp"
 #include "export/csv_writer.hpp"
+#include "search/match/match_options.hpp"
 #include "searchrun/collect_files.hpp"
 #include "searchrun/keywords.hpp"
 #include "searchrun/run_texts.hpp"
@@ -35,8 +36,9 @@ constexpr int EXIT_OUTPUT_FAILED = 3;
 constexpr int EXIT_INTERRUPTED = 130;
 
 constexpr const char* USAGE =
-    "usage: quorvane-cli -k|--keyword TEXT [-m|--mode AND|OR] [-o|--output FILE] [-q|--quiet] [-j N]\n"
-    "                    [--failures FILE] FOLDER [FOLDER...]\n"
+    "usage: quorvane-cli -k|--keyword TEXT [-m|--mode AND|OR] [-i|--ignore-case] [--ignore-width]\n"
+    "                    [--ignore-kana] [-o|--output FILE] [-q|--quiet] [-j N] [--failures FILE]\n"
+    "                    FOLDER [FOLDER...]\n"
     "\n"
     "Searches every PDF, DOCX, XLSX, PPTX, CSV, TXT, MD, HTML, HTM and XML file under the\n"
     "folders for the keywords and writes the hits as CSV, one row per place of a hit.\n"
@@ -44,6 +46,10 @@ constexpr const char* USAGE =
     "  -k, --keyword TEXT  keywords separated by whitespace (several are combined by --mode)\n"
     "  -m, --mode MODE     AND (every keyword in the file, the default) or OR (any keyword),\n"
     "                      in any letter case\n"
+    "  -i, --ignore-case   letter case does not matter (Unicode simple case folding: A and a,\n"
+    "                      Σ and σ)\n"
+    "      --ignore-width  full-width and half-width forms do not matter (Ａ and A, ｶﾞ and ガ)\n"
+    "      --ignore-kana   hiragana and katakana do not matter (か and カ)\n"
     "  -o, --output FILE   write the CSV to FILE (replaced whole at the end) instead of stdout\n"
     "  -q, --quiet         no progress line on standard error\n"
     "  -j, --threads N     search N files at once (default: the number of cores, at least 2;\n"
@@ -64,6 +70,7 @@ constexpr const char* USAGE =
 struct Options {
     std::string keyword_text;
     SearchMode mode = SearchMode::all_keywords;
+    MatchOptions match{};
     std::optional<std::string> output;
     std::optional<std::string> failures;
     bool quiet = false;
@@ -105,6 +112,12 @@ std::optional<int> parse_arguments(int argc, char** argv, Options& options) {
             return EXIT_ROWS;
         } else if (arg == "-q" || arg == "--quiet") {
             options.quiet = true;
+        } else if (arg == "-i" || arg == "--ignore-case") {
+            options.match.ignore_case = true;
+        } else if (arg == "--ignore-width") {
+            options.match.ignore_width = true;
+        } else if (arg == "--ignore-kana") {
+            options.match.ignore_kana = true;
         } else if (arg == "-k" || arg == "--keyword" || arg.rfind("--keyword=", 0) == 0) {
             const auto v = value("keyword");
             if (!v) return missing_value(arg);
@@ -192,6 +205,7 @@ int run(const Options& options, const sigset_t& interrupt_signals) {
     std::vector<ProblemRow> problems;
     SearchJob job{input.keywords, options.mode, collect_files(input.folders, problems), options.threads,
                   HandOver::file_results};
+    job.options = options.match;
     for (const ProblemRow& problem : problems)
         if (std::find(input.folders.begin(), input.folders.end(), problem.path) != input.folders.end())
             print_diagnostic("list folder", problem.path, problem.detail);

@@ -107,6 +107,76 @@ TEST(Cli, OutputFileIsWrittenWholeAndHelpExplainsUsage) {
     EXPECT_EQ(unknown.exit_status, 2);
 }
 
+// The matching options: each flag alone and together change the rows as their folds say, the
+// snippets show the file's own text, and row 1, the headings and the exit statuses stay.
+TEST(Cli, MatchingOptionFlags) {
+    TempDir dir;
+    write_file(dir.file("d/a.txt"), "Report ﾚﾎﾟｰﾄ\nREPORT れぽーと\nｒｅｐｏｒｔ\n");
+    struct Case {
+        const char* flags;
+        const char* keywords;
+        const char* mode;
+        int exit_status;
+        std::string rows;
+    };
+    const Case cases[] = {
+        {"", "report", "AND", 1, ""},
+        {"-i", "report", "AND", 0,
+         "\"1\",\"a.txt\",\"行1\",\"1\",\"2\",\"Report ﾚﾎﾟｰﾄ \",\"d/a.txt\"\r\n"
+         "\"2\",\"a.txt\",\"行2\",\"1\",\"2\",\"REPORT れぽーと \",\"d/a.txt\"\r\n"},
+        {"--ignore-case", "report", "AND", 0,
+         "\"1\",\"a.txt\",\"行1\",\"1\",\"2\",\"Report ﾚﾎﾟｰﾄ \",\"d/a.txt\"\r\n"
+         "\"2\",\"a.txt\",\"行2\",\"1\",\"2\",\"REPORT れぽーと \",\"d/a.txt\"\r\n"},
+        {"--ignore-width", "レポート", "AND", 0,
+         "\"1\",\"a.txt\",\"行1\",\"1\",\"1\",\"Report ﾚﾎﾟｰﾄ \",\"d/a.txt\"\r\n"},
+        {"--ignore-kana", "レポート", "AND", 0,
+         "\"1\",\"a.txt\",\"行2\",\"1\",\"1\",\"REPORT れぽーと \",\"d/a.txt\"\r\n"},
+        {"-i --ignore-width --ignore-kana", "report レポート", "AND", 0,
+         "\"1\",\"a.txt\",\"行1\",\"2\",\"5\",\"Report ﾚﾎﾟｰﾄ \",\"d/a.txt\"\r\n"
+         "\"2\",\"a.txt\",\"行2\",\"2\",\"5\",\"REPORT れぽーと \",\"d/a.txt\"\r\n"
+         "\"3\",\"a.txt\",\"行3\",\"1\",\"5\",\"ｒｅｐｏｒｔ \",\"d/a.txt\"\r\n"},
+        {"--ignore-width -i", "report レポート", "AND", 0,
+         "\"1\",\"a.txt\",\"行1\",\"2\",\"4\",\"Report ﾚﾎﾟｰﾄ \",\"d/a.txt\"\r\n"
+         "\"2\",\"a.txt\",\"行2\",\"1\",\"4\",\"REPORT れぽーと \",\"d/a.txt\"\r\n"
+         "\"3\",\"a.txt\",\"行3\",\"1\",\"4\",\"ｒｅｐｏｒｔ \",\"d/a.txt\"\r\n"},
+        {"--ignore-kana", "report レポート", "AND", 1, ""},
+        {"--ignore-kana", "report レポート", "OR", 0,
+         "\"1\",\"a.txt\",\"行2\",\"1\",\"1\",\"REPORT れぽーと \",\"d/a.txt\"\r\n"},
+    };
+    for (const Case& c : cases) {
+        for (const char* threads : {"-j 1", "-j 3"}) {
+            const std::string arguments =
+                std::string(c.flags) + " " + threads + " -m " + c.mode + " -k '" + c.keywords + "' d";
+            const auto result = run_command("cd " + dir.path().string() + " && " + cli(arguments));
+            EXPECT_EQ(result.exit_status, c.exit_status) << arguments;
+            const std::string keyword_row = "\"検索キーワード：" + std::string(c.keywords) + "\",\"出力日時：T\"\r\n";
+            EXPECT_EQ(without_time(result.out), keyword_row + HEADINGS + c.rows) << arguments;
+            EXPECT_EQ(result.err,
+                      std::string("検索完了: 1 ファイル中 ") + (c.rows.empty() ? "0" : "1") + " ファイルにヒット\n")
+                << arguments;
+        }
+    }
+
+    // The flags take no value: what follows is the next argument.
+    const auto before_folder = run_command("cd " + dir.path().string() + " && " + cli("-k report -i d"));
+    EXPECT_EQ(before_folder.exit_status, 0);
+    const auto with_value = run_command("cd " + dir.path().string() + " && " + cli("-k report --ignore-case=yes d"));
+    EXPECT_EQ(with_value.exit_status, 2);
+
+    // Row 1 is the keyword text as given, whatever the options.
+    const auto row =
+        run_command("cd " + dir.path().string() + " && " + cli("-i --ignore-kana -k ' report　レポート ' d"));
+    const std::string first_rows = without_time(row.out);
+    EXPECT_EQ(first_rows.substr(0, first_rows.find("\r\n") + 2),
+              "\"検索キーワード：report　レポート\",\"出力日時：T\"\r\n");
+
+    const auto help = run_command(cli("--help"));
+    EXPECT_EQ(help.exit_status, 0);
+    for (const char* flag : {"-i, --ignore-case", "--ignore-width", "--ignore-kana"})
+        EXPECT_NE(help.out.find(flag), std::string::npos) << flag;
+    EXPECT_NE(help.out.find("[-i|--ignore-case] [--ignore-width]"), std::string::npos);
+}
+
 // True once the process `pid` has SIGINT blocked: quorvane-cli blocks it first thing, so a
 // SIGINT sent from then on is taken as a cancel request instead of ending the process.
 bool blocks_interrupt(pid_t pid) {
