@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 #include "base/unicode_text.hpp"
 #include "search/match/keyword_matcher.hpp"
@@ -168,29 +169,29 @@ LineEndsCounted match_lines(std::string_view searched, std::string_view original
 }  // namespace
 
 FileMatches ExtractedText::match_lines(std::string_view keyword, MatchOptions options) const {
-    FileMatches result;
-    if (!options.any()) {
-        match_text_lines(lines_, SubstringFinder(keyword), 1, result);
-    } else {
-        FoldedText folded(lines_, options);
-        match_text_lines(folded, KeywordMatcher(keyword, options), 1, result);
-    }
-    return result;
+    return match_all({std::string(keyword)}, options).front();
 }
 
 std::vector<FileMatches> ExtractedText::match_all(const std::vector<std::string>& keywords,
                                                   MatchOptions options) const {
     std::vector<FileMatches> matches;
     matches.reserve(keywords.size());
-    if (!options.any() || !is_lines_) {
+    if (!is_lines_) {
         for (const std::string& keyword : keywords) matches.push_back(match(keyword, options));
         return matches;
     }
-    // The text is folded once for all the keywords.
-    FoldedText folded(lines_, options);
+    // The text is folded once, for the first keyword that needs it, and kept for the others.
+    std::optional<FoldedText> folded;
     for (const std::string& keyword : keywords) {
         FileMatches& result = matches.emplace_back();
-        if (!keyword.empty()) match_text_lines(folded, KeywordMatcher(keyword, options), 1, result);
+        if (keyword.empty()) continue;
+        const KeywordMatcher matcher(keyword, options);
+        if (matcher.exact_search_suffices()) {
+            match_text_lines(lines_, matcher.folded_finder(), 1, result);
+            continue;
+        }
+        if (!folded) folded.emplace(lines_, options);
+        match_text_lines(*folded, matcher, 1, result);
     }
     return matches;
 }

@@ -36,11 +36,25 @@ Occurrences count_hits(std::string_view haystack, const SubstringFinder& finder,
     return found;
 }
 
+// Whether `keyword` is made of CJK unified ideographs only (U+3400..U+4DBF, U+4E00..U+9FFF):
+// characters that every fold leaves as they are and that no other character folds to.
+bool only_ideographs(std::string_view keyword) {
+    if (keyword.empty() || !is_valid_utf8(keyword)) return false;
+    for (std::size_t pos = 0; pos < keyword.size();) {
+        std::size_t length = 0;
+        const char32_t c = decode_utf8_at(keyword, pos, length);
+        if (!((c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF))) return false;
+        pos += length;
+    }
+    return true;
+}
+
 }  // namespace
 
 KeywordMatcher::KeywordMatcher(std::string_view keyword, MatchOptions options)
     : keyword_(keyword), options_(options), finder_(fold_text(keyword, options)) {
     check_boundaries_ = options_.any() && !is_valid_utf8(finder_.needle());
+    exact_suffices_ = !options_.any() || only_ideographs(keyword_);
 }
 
 Occurrences KeywordMatcher::find_in(std::string_view text) const {

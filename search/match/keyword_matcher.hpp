@@ -39,6 +39,12 @@ public:
     // The finder of the folded keyword, for searches in texts folded with options().
     const SubstringFinder& folded_finder() const { return finder_; }
 
+    // True when the exact search finds exactly the occurrences that the folded search finds, so
+    // that texts need not be folded for this keyword: with all options off, or for a keyword of
+    // CJK ideographs only (報告), which no fold changes and no other character folds to. Then
+    // folded_finder() searches for the keyword itself.
+    bool exact_search_suffices() const { return exact_suffices_; }
+
     // The count of the keyword in `text` and the original span of the first occurrence.
     // `text` should be valid UTF-8, as the texts of every reader are made; see append_folded.
     Occurrences find_in(std::string_view text) const;
@@ -59,6 +65,7 @@ private:
     // With options on, a folded keyword that is not valid UTF-8 could match from or to the inside
     // of a character: then each hit is checked to fall on character boundaries.
     bool check_boundaries_ = false;
+    bool exact_suffices_ = true;
 };
 
 // Appends to `out` the snippet of `text` around the first occurrence of `found` (which must come

@@ -65,13 +65,61 @@ bool inside_character(std::string_view text, std::size_t offset) {
     return false;
 }
 
-// Folds text[pos, end) onto `out`.
-void fold_rest(std::string_view text, std::size_t pos, MatchOptions options, std::string& out, bool& same_offsets) {
+// Whether the three bytes at `pos` are one well-formed character of U+3000..U+9FFF (CJK symbols,
+// kana, ideographs): a lead E3..E9 and two continuation bytes. Every fold keeps such a character
+// at three bytes, and leaves it as it is but for katakana under ignore_kana.
+bool cjk_at(std::string_view text, std::size_t pos) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    return lead >= 0xE3 && lead <= 0xE9 && text.size() - pos >= 3 &&
+           is_continuation(static_cast<unsigned char>(text[pos + 1])) &&
+           is_continuation(static_cast<unsigned char>(text[pos + 2]));
+}
+
+// Whether the CJK character (cjk_at) at `pos` is one that fold_kana changes: katakana U+30A1..U+30F6
+// (E3 82 A1..E3 83 B6) and the iteration marks U+30FD, U+30FE (E3 83 BD, E3 83 BE).
+bool katakana_at(std::string_view text, std::size_t pos) {
+    if (static_cast<unsigned char>(text[pos]) != 0xE3) return false;
+    const auto b1 = static_cast<unsigned char>(text[pos + 1]);
+    const auto b2 = static_cast<unsigned char>(text[pos + 2]);
+    return (b1 == 0x82 && b2 >= 0xA1) || (b1 == 0x83 && (b2 <= 0xB6 || b2 == 0xBD || b2 == 0xBE));
+}
+
+// Where the run of characters from `pos` on that the fold leaves as they are, told by their
+// bytes alone, ends: ASCII (but capital letters under ignore_case) and CJK characters (but
+// katakana under ignore_kana). Most Japanese and English text is such runs, copied whole.
+std::size_t end_of_plain_run(std::string_view text, std::size_t pos, MatchOptions options) {
     while (pos < text.size()) {
         const auto b = static_cast<unsigned char>(text[pos]);
         if (b < 0x80) {
-            out += static_cast<char>(options.ignore_case ? ascii_lower(b) : b);
+            if (options.ignore_case && b >= 'A' && b <= 'Z') return pos;
             ++pos;
+        } else if (cjk_at(text, pos) && !(options.ignore_kana && katakana_at(text, pos))) {
+            pos += 3;
+        } else {
+            return pos;
+        }
+    }
+    return pos;
+}
+
+// Folds text[pos, end) onto `out`.
+void fold_rest(std::string_view text, std::size_t pos, MatchOptions options, std::string& out, bool& same_offsets) {
+    while (pos < text.size()) {
+        const std::size_t run_end = end_of_plain_run(text, pos, options);
+        out.append(text.data() + pos, run_end - pos);
+        pos = run_end;
+        if (pos == text.size()) break;
+        const auto b = static_cast<unsigned char>(text[pos]);
+        if (b < 0x80) {  // a capital letter under ignore_case
+            out += static_cast<char>(ascii_lower(b));
+            ++pos;
+            continue;
+        }
+        if (cjk_at(text, pos)) {  // katakana under ignore_kana: hiragana, three bytes too
+            const char32_t c = (char32_t{0x3} << 12) | ((static_cast<unsigned char>(text[pos + 1]) & 0x3Fu) << 6) |
+                               (static_cast<unsigned char>(text[pos + 2]) & 0x3Fu);
+            append_utf8(out, fold_kana(c));
+            pos += 3;
             continue;
         }
         const FoldUnit unit = fold_unit_at(text, pos, options);
@@ -110,12 +158,8 @@ FoldedText::FoldedText(std::string_view original, MatchOptions options, std::str
     // The longest start that the fold leaves as it is; from the first change on, the fold is written.
     std::size_t pos = 0;
     while (pos < original.size()) {
-        const auto b = static_cast<unsigned char>(original[pos]);
-        if (b < 0x80) {
-            if (options.ignore_case && b >= 'A' && b <= 'Z') break;
-            ++pos;
-            continue;
-        }
+        pos = end_of_plain_run(original, pos, options);
+        if (pos == original.size() || static_cast<unsigned char>(original[pos]) < 0x80 || cjk_at(original, pos)) break;
         const FoldUnit unit = fold_unit_at(original, pos, options);
         if (!unit.unchanged) break;
         pos += unit.original_length;
@@ -135,10 +179,15 @@ std::size_t FoldedText::original_offset(std::size_t folded_offset) {
     std::size_t pos = walked_original_;
     std::size_t at = walked_folded_;
     while (at < folded_offset) {
-        // ASCII keeps its length: a run of it moves both offsets alike.
+        // ASCII and CJK characters keep their length: they move both offsets alike.
         if (static_cast<unsigned char>(original_[pos]) < 0x80) {
             ++pos;
             ++at;
+            continue;
+        }
+        if (cjk_at(original_, pos)) {
+            pos += 3;
+            at += 3;
             continue;
         }
         const FoldUnit unit = fold_unit_at(original_, pos, options_);

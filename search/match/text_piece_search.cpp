@@ -70,6 +70,8 @@ TextPieceSearch::TextPieceSearch(const std::vector<std::string>& keywords, Match
       longest_line_(std::max(longest_line, piece_bytes_)) {
     matchers_.reserve(keywords.size());
     for (const std::string& keyword : keywords) matchers_.emplace_back(keyword, options);
+    folding_ = std::any_of(matchers_.begin(), matchers_.end(),
+                           [](const KeywordMatcher& matcher) { return !matcher.exact_search_suffices(); });
 }
 
 std::optional<std::vector<FileMatches>> TextPieceSearch::search(const std::string& path, ReadBuffer& buffer,
@@ -82,7 +84,7 @@ std::optional<std::vector<FileMatches>> TextPieceSearch::search(const std::strin
         return std::nullopt;
     }
     std::vector<FileMatches> results(matchers_.size());
-    const bool folding = options_.any();
+    const bool folding = folding_;
     std::string fold_scratch;  // the memory each piece's fold is written into, when folding
     // A buffer grown for an earlier file's long line is not kept for the files after it.
     if (buffer.size() > 4 * piece_bytes_) buffer.release();

@@ -43,6 +43,7 @@ public:
 
 private:
     MatchOptions options_;
+    bool folding_ = false;                  // whether a keyword needs the pieces folded
     std::vector<KeywordMatcher> matchers_;  // with all options off, their finders are the keywords'
     std::size_t piece_bytes_;
     std::size_t longest_line_;

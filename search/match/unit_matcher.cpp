@@ -15,6 +15,8 @@ UnitMatcher::UnitMatcher(const std::vector<std::string>& keywords, MatchOptions 
     : options_(options), results_(keywords.size()), counts_(keywords.size()), previews_(keywords.size()) {
     matchers_.reserve(keywords.size());
     for (const std::string& keyword : keywords) matchers_.emplace_back(keyword, options);
+    folding_ = std::any_of(matchers_.begin(), matchers_.end(),
+                           [](const KeywordMatcher& matcher) { return !matcher.exact_search_suffices(); });
 }
 
 void UnitMatcher::add_unit(std::string_view location, std::string_view text) {
@@ -34,7 +36,7 @@ void UnitMatcher::open_place(std::string_view location, std::string_view text) {
     close_place();
     location_.assign(location);
     open_ = true;
-    if (!options_.any()) {
+    if (!folding_) {
         for (std::size_t k = 0; k < matchers_.size(); ++k) {
             counts_[k] = count_occurrences(text, matchers_[k].folded_finder());
             if (counts_[k] > 0) previews_[k] = make_preview(text, matchers_[k].keyword());
@@ -53,7 +55,7 @@ void UnitMatcher::add_count_only(std::string_view text) {
     if (!open_ || text.empty()) return;
     std::string replaced;
     text = as_valid_utf8(text, replaced);
-    if (!options_.any()) {
+    if (!folding_) {
         for (std::size_t k = 0; k < matchers_.size(); ++k)
             counts_[k] += count_occurrences(text, matchers_[k].folded_finder());
         return;

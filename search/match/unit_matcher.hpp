@@ -37,6 +37,7 @@ private:
     void close_place();
 
     MatchOptions options_;
+    bool folding_ = false;                  // whether a keyword needs the texts folded
     std::vector<KeywordMatcher> matchers_;  // with all options off, their finders are the keywords'
     std::vector<FileMatches> results_;
     // The open place: it takes count-only texts until the next place opens.

@@ -127,6 +127,35 @@ TEST(KeywordMatcher, SnippetRadiusCountsOriginalCharacters) {
     }
 }
 
+TEST(KeywordMatcher, ExactSearchSufficesForIdeographsOnly) {
+    struct Case {
+        const char* keyword;
+        MatchOptions options;
+        bool suffices;
+    };
+    const Case cases[] = {
+        {"報告", ALL, true},      {"報告書", CASE, true},    {"㐀龥", WIDTH, true},  {"報告", NONE, true},
+        {"ほうこく", NONE, true}, {"ほうこく", KANA, false}, {"報告2", CASE, false}, {"報告ｶ", WIDTH, false},
+        {"\xE5\xA0", ALL, false}, {"", ALL, false},          {"々", ALL, false},     {"〇", ALL, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(KeywordMatcher(c.keyword, c.options).exact_search_suffices(), c.suffices) << c.keyword;
+
+    // Where it suffices, the exact search finds what the folded one finds, on any text.
+    std::mt19937 random(3);
+    static const char* const alphabet[] = {"報", "告", "書", "ｶ", "ﾞ", "Ａ", "a", " ", "\n", "ほ", "ホ"};
+    for (int round = 0; round < 500; ++round) {
+        std::string text;
+        for (int i = 0; i < round % 40; ++i) text += alphabet[random() % std::size(alphabet)];
+        for (const char* keyword : {"報告", "報", "告書報"}) {
+            const Occurrences exact = KeywordMatcher(keyword).find_in(text);
+            EXPECT_EQ(KeywordMatcher(keyword, ALL).find_in(text), exact) << text;
+            FoldedText folded(text, ALL);
+            EXPECT_EQ(KeywordMatcher(keyword, ALL).find_in(folded), exact) << text;
+        }
+    }
+}
+
 // Random texts of characters that the folds treat differently, whitespace and line ends among them.
 std::string random_text(std::mt19937& random, int length) {
     static const char* const alphabet[] = {"a",  "A",  "b",  "Ａ", "ａ", " ", "\n", "\t", "ｶ", "ﾞ", "ﾟ",  "ﾊ",

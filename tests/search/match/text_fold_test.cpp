@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/unicode_text.hpp"
+#include "search/match/char_fold.hpp"
 #include "search/match/text_fold.hpp"
 
 namespace quorvane {
@@ -44,6 +46,27 @@ TEST(FoldText, EachFoldAsDocumented) {
     for (const Case& c : cases) {
         EXPECT_EQ(fold_text(c.text, c.options), c.expected) << c.text;
         EXPECT_EQ(FoldedText(c.text, c.options).folded(), c.expected) << c.text;
+    }
+}
+
+TEST(FoldText, EveryCharacterFoldsAsFoldCharSays) {
+    // The fold takes runs of ASCII and CJK characters by their bytes: each character, alone and
+    // between others, must still fold as fold_char folds it, under every set of options.
+    for (int bits = 0; bits < 8; ++bits) {
+        const MatchOptions options{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+        for (char32_t c = 1; c < 0x110000; c += c < 0x10000 ? 1 : 97) {
+            if (c >= 0xD800 && c <= 0xDFFF) continue;
+            std::string text;
+            append_utf8(text, c);
+            std::string expected;
+            append_utf8(expected, fold_char(c, options));
+            EXPECT_EQ(fold_text(text, options), expected) << std::hex << static_cast<unsigned>(c);
+            const std::string between = "A" + text + "東" + text + "カ";
+            EXPECT_EQ(fold_text(between, options),
+                      fold_text("A", options) + expected + "東" + expected + fold_text("カ", options))
+                << std::hex << static_cast<unsigned>(c);
+            if (HasFailure()) return;
+        }
     }
 }
 
