@@ -1,7 +1,12 @@
 // Text folding: an ASCII fast path, single-character folds for the rest, and a walk that maps folded offsets back.
 #include "search/match/text_fold.hpp"
 
+#include <bit>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "base/unicode_text.hpp"
 #include "search/match/char_fold.hpp"
@@ -84,22 +89,62 @@ bool katakana_at(std::string_view text, std::size_t pos) {
     return (b1 == 0x82 && b2 >= 0xA1) || (b1 == 0x83 && (b2 <= 0xB6 || b2 == 0xBD || b2 == 0xBE));
 }
 
-// Where the run of characters from `pos` on that the fold leaves as they are, told by their
-// bytes alone, ends: ASCII (but capital letters under ignore_case) and CJK characters (but
-// katakana under ignore_kana). Most Japanese and English text is such runs, copied whole.
-std::size_t end_of_plain_run(std::string_view text, std::size_t pos, MatchOptions options) {
-    while (pos < text.size()) {
-        const auto b = static_cast<unsigned char>(text[pos]);
-        if (b < 0x80) {
-            if (options.ignore_case && b >= 'A' && b <= 'Z') return pos;
-            ++pos;
-        } else if (cjk_at(text, pos) && !(options.ignore_kana && katakana_at(text, pos))) {
-            pos += 3;
-        } else {
-            return pos;
-        }
+// Whether the character at `pos` is one that the fold leaves as it is, told by its bytes alone:
+// ASCII (but capital letters under ignore_case) and CJK characters (but katakana under
+// ignore_kana). Gives its length then, else 0.
+std::size_t plain_length_at(std::string_view text, std::size_t pos, MatchOptions options) {
+    const auto b = static_cast<unsigned char>(text[pos]);
+    if (b < 0x80) return options.ignore_case && b >= 'A' && b <= 'Z' ? 0 : 1;
+    return cjk_at(text, pos) && !(options.ignore_kana && katakana_at(text, pos)) ? 3 : 0;
+}
+
+#if defined(__SSE2__)
+// The first of the 16 bytes at `at` (of which 17 may be read) that may start a character the
+// fold changes, as a bit mask: a lead byte of two or four bytes or of three outside E3..E9,
+// E3 82 and E3 83 (kana) under ignore_kana, capital ASCII letters under ignore_case. Every other
+// byte is ASCII, a continuation byte or the lead of a CJK character.
+unsigned may_change_16(const char* at, MatchOptions options) {
+    const auto bytes_of = [](unsigned char b) { return _mm_set1_epi8(static_cast<char>(b)); };
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i at_least_c0 = _mm_cmpeq_epi8(_mm_max_epu8(b, bytes_of(0xC0)), b);
+    const __m128i cjk_lead = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(b, bytes_of(0xE3)), b),
+                                           _mm_cmpeq_epi8(_mm_min_epu8(b, bytes_of(0xE9)), b));
+    __m128i may = _mm_andnot_si128(cjk_lead, at_least_c0);
+    if (options.ignore_kana) {
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+        const __m128i kana_row =
+            _mm_or_si128(_mm_cmpeq_epi8(next, bytes_of(0x82)), _mm_cmpeq_epi8(next, bytes_of(0x83)));
+        may = _mm_or_si128(may, _mm_and_si128(_mm_cmpeq_epi8(b, bytes_of(0xE3)), kana_row));
     }
-    return pos;
+    if (options.ignore_case) {
+        const __m128i capital = _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(b, bytes_of('A')), b),
+                                              _mm_cmpeq_epi8(_mm_min_epu8(b, bytes_of('Z')), b));
+        may = _mm_or_si128(may, capital);
+    }
+    return static_cast<unsigned>(_mm_movemask_epi8(may));
+}
+#endif
+
+// Where the run of characters from `pos` on that the fold leaves as they are (plain_length_at)
+// ends. Most Japanese and English text is such runs, passed over 16 bytes at a time and copied
+// whole. (A block may end inside a character: its continuation bytes are passed over alike.)
+std::size_t end_of_plain_run(std::string_view text, std::size_t pos, MatchOptions options) {
+    for (;;) {
+#if defined(__SSE2__)
+        while (text.size() - pos >= 17) {
+            const unsigned may = may_change_16(text.data() + pos, options);
+            if (may != 0) {
+                pos += static_cast<std::size_t>(std::countr_zero(may));
+                break;
+            }
+            pos += 16;
+        }
+#endif
+        if (pos >= text.size()) return text.size();
+        const std::size_t length = plain_length_at(text, pos, options);
+        if (length == 0) return pos;
+        pos += length;
+    }
 }
 
 // Folds text[pos, end) onto `out`.
@@ -118,7 +163,10 @@ void fold_rest(std::string_view text, std::size_t pos, MatchOptions options, std
         if (cjk_at(text, pos)) {  // katakana under ignore_kana: hiragana, three bytes too
             const char32_t c = (char32_t{0x3} << 12) | ((static_cast<unsigned char>(text[pos + 1]) & 0x3Fu) << 6) |
                                (static_cast<unsigned char>(text[pos + 2]) & 0x3Fu);
-            append_utf8(out, fold_kana(c));
+            const char32_t folded = fold_kana(c);
+            const char bytes[3] = {text[pos], static_cast<char>(0x80 | ((folded >> 6) & 0x3F)),
+                                   static_cast<char>(0x80 | (folded & 0x3F))};
+            out.append(bytes, 3);
             pos += 3;
             continue;
         }

@@ -70,6 +70,44 @@ TEST(FoldText, EveryCharacterFoldsAsFoldCharSays) {
     }
 }
 
+TEST(FoldText, LongTextsFoldCharacterByCharacterWhereverTheyStand) {
+    // Every character up to U+FFFF and some beyond, in code point order (where no half-width
+    // kana meets a mark), after 0 to 16 bytes of ASCII: the fold passes over long runs in blocks
+    // of bytes, and each character must fold alike wherever a block starts or ends.
+    for (int bits = 1; bits < 8; ++bits) {
+        const MatchOptions options{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+        std::string text;
+        std::string expected;
+        for (char32_t c = 1; c < 0x110000; c += c < 0x10000 ? 1 : 89) {
+            if (c >= 0xD800 && c <= 0xDFFF) continue;
+            append_utf8(text, c);
+            append_utf8(expected, fold_char(c, options));
+        }
+        for (std::size_t shift = 0; shift <= 16; ++shift) {
+            const std::string padding(shift, 'x');
+            EXPECT_EQ(fold_text(padding + text, options), padding + expected) << bits << " " << shift;
+            const FoldedText folded(padding + text, options);
+            EXPECT_EQ(folded.folded(), padding + expected) << bits << " " << shift;
+        }
+    }
+    // Runs of unchanged text with one changed character at each place of a block.
+    const std::string plain = "東京の会議室でひらがなを書く。abc,def.";
+    for (std::size_t at = 0; at <= plain.size(); at += 1) {
+        if (at < plain.size() && (static_cast<unsigned char>(plain[at]) & 0xC0) == 0x80) continue;
+        const std::string text = plain.substr(0, at) + "カＡｶﾞA" + plain.substr(at);
+        EXPECT_EQ(fold_text(text, ALL), plain.substr(0, at) + "かaがa" + plain.substr(at)) << at;
+    }
+    // Ill-formed bytes among long runs stay as they are.
+    const std::string broken = plain + plain +
+                               "\xE3"
+                               "A\x82\xFF\xE3\x82" +
+                               plain + "\xEF\xBD" + plain;
+    EXPECT_EQ(fold_text(broken, ALL), plain + plain +
+                                          "\xE3"
+                                          "a\x82\xFF\xE3\x82" +
+                                          plain + "\xEF\xBD" + plain);
+}
+
 TEST(FoldedText, UnchangedTextIsNotCopied) {
     const std::string text = "ひらがなと漢字だけ, and lower case";
     for (const MatchOptions options : {CASE, WIDTH, KANA, ALL, MatchOptions{}}) {
