@@ -1,5 +1,4 @@
-// The matching options through the whole search of one file: every reader's path, several keywords, and the exact path
-// kept as it was.
+// The matching options through the search of one file: each reader's path, several keywords, the exact path kept.
 #include <gtest/gtest.h>
 
 #include <atomic>
