@@ -90,9 +90,12 @@ void FileSearchApp::start_search() {
     (void)result_queue->take_all_grouped();  // anything left over belongs to no run
     QStringList highlighted;
     for (const std::string& keyword : input.keywords) highlighted << utf8(keyword);
-    preview_delegate_->set_keywords(highlighted);
+    const MatchOptions options{matching_settings_.ignore_case, matching_settings_.ignore_width,
+                               matching_settings_.ignore_kana};
+    preview_delegate_->set_keywords(highlighted, options);
 
     SearchJob job{std::move(input.keywords), mode, std::move(files)};
+    job.options = options;
     try {
         // Detached: the program never waits for a worker. The worker holds its own references
         // to the flag and the queue, so they live as long as it does.

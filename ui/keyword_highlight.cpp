@@ -5,13 +5,49 @@
 #include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "search/match/keyword_matcher.hpp"
 
 namespace quorvane {
 
-std::vector<std::pair<int, int>> highlight_ranges(const QString& text, const QStringList& keywords) {
+namespace {
+
+// The places of `keyword` in `text` under `options`, in UTF-16 units: the search's matcher over
+// the UTF-8 text, each occurrence's original bytes mapped to the QString's units.
+void add_folded_places(const QString& text, const QString& keyword, MatchOptions options,
+                       std::vector<std::pair<int, int>>& found) {
+    const std::string bytes = text.toStdString();
+    const KeywordMatcher matcher(keyword.toStdString(), options);
+    // UTF-16 units before each byte offset, filled as far as asked.
+    const auto units_before = [&bytes](std::size_t offset) {
+        return static_cast<int>(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(offset)).size());
+    };
+    // Each search starts on a whole original character after the last place, where the fold of
+    // the rest is the rest of the fold: the places are those the count found.
+    for (std::size_t from = 0; from < bytes.size();) {
+        const Occurrences occurrences = matcher.find_in(std::string_view(bytes).substr(from));
+        if (occurrences.count == 0 || occurrences.first_end == 0) break;
+        const std::size_t begin = from + occurrences.first_begin;
+        const std::size_t end = from + occurrences.first_end;
+        const int start = units_before(begin);
+        found.emplace_back(start, units_before(end) - start);
+        from = end;
+    }
+}
+
+}  // namespace
+
+std::vector<std::pair<int, int>> highlight_ranges(const QString& text, const QStringList& keywords,
+                                                  MatchOptions options) {
     std::vector<std::pair<int, int>> found;
     for (const QString& keyword : keywords) {
         if (keyword.isEmpty()) continue;
+        if (options.any()) {
+            add_folded_places(text, keyword, options, found);
+            continue;
+        }
         for (qsizetype at = text.indexOf(keyword, 0, Qt::CaseSensitive); at >= 0;
              at = text.indexOf(keyword, at + keyword.size(), Qt::CaseSensitive)) {
             found.emplace_back(static_cast<int>(at), static_cast<int>(keyword.size()));
@@ -33,14 +69,17 @@ std::vector<std::pair<int, int>> highlight_ranges(const QString& text, const QSt
 KeywordHighlightDelegate::KeywordHighlightDelegate(QColor accent, QObject* parent)
     : QStyledItemDelegate(parent), accent_(accent) {}
 
-void KeywordHighlightDelegate::set_keywords(QStringList keywords) { keywords_ = std::move(keywords); }
+void KeywordHighlightDelegate::set_keywords(QStringList keywords, MatchOptions options) {
+    keywords_ = std::move(keywords);
+    options_ = options;
+}
 
 void KeywordHighlightDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
     const QString text = item.text;
-    const std::vector<std::pair<int, int>> ranges = highlight_ranges(text, keywords_);
+    const std::vector<std::pair<int, int>> ranges = highlight_ranges(text, keywords_, options_);
     if (ranges.empty()) {
         QStyledItemDelegate::paint(painter, option, index);
         return;

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QPushButton>
 
+#include "ui/keyword_highlight.hpp"
 #include "window_fixture.hpp"
 
 namespace quorvane::testing_support {
@@ -46,6 +47,38 @@ TEST_F(MatchingOptions, AreTakenFromTheSettingsAndStoredWhenChanged) {
     option(CASE).click();
     EXPECT_EQ(appdata.read("config.json"),
               "{\n  \"ignore_case\": false,\n  \"ignore_width\": \"yes\",\n  \"zeta\": 1,\n  \"ignore_kana\": true\n}");
+}
+
+TEST_F(MatchingOptions, TheRunSearchesWithTheCheckedOptions) {
+    write_file("d/a.txt", "ＡＢＣの報告\nabc\n");
+    open_window();
+    keyword_entry().setText(u8("ABC"));
+    folder_entry(0).setText(QString::fromStdString(docs_folder("d")));
+    button("検索開始").click();
+    wait_for_run_end();
+    EXPECT_TRUE(probe().results().empty());
+
+    option(WIDTH).click();
+    option(CASE).click();
+    button("検索開始").click();
+    wait_for_run_end();
+    ASSERT_EQ(probe().results().size(), 2u);
+    EXPECT_EQ(probe().results()[0].location, "行1");
+    EXPECT_EQ(probe().results()[0].preview, "ＡＢＣの報告 ");
+}
+
+TEST(HighlightUnderOptions, PicksOutTheOriginalCharactersOfEachPlace) {
+    const QString text = QString::fromUtf8("ＡＢＣ と abc とｶﾞｲﾄﾞ");
+    const QStringList keywords{QString::fromUtf8("abc"), QString::fromUtf8("ガイド")};
+    using Ranges = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(highlight_ranges(text, keywords), (Ranges{{6, 3}}));
+    EXPECT_EQ(highlight_ranges(text, keywords, MatchOptions{true, true, false}), (Ranges{{0, 3}, {6, 3}, {11, 5}}));
+    // A keyword that would take half of a composed character is no place.
+    EXPECT_TRUE(
+        highlight_ranges(QString::fromUtf8("ｶﾞ"), {QString::fromUtf8("カ")}, MatchOptions{false, true, false}).empty());
+    // Characters outside the Basic Multilingual Plane keep their two units.
+    EXPECT_EQ(highlight_ranges(QString::fromUtf8("😀ＡＢ"), {QString::fromUtf8("ab")}, MatchOptions{true, true, false}),
+              (Ranges{{2, 2}}));
 }
 
 }  // namespace
