@@ -9,7 +9,9 @@
 
 #include "base/unicode_text.hpp"
 #include "fuzz/fuzz_support.hpp"
+#include "search/match/keyword_matcher.hpp"
 #include "search/match/snippet.hpp"
+#include "search/match/text_fold.hpp"
 #include "search/match/text_rules.hpp"
 #include "tests/support/reader_entry_points.hpp"
 
@@ -100,6 +102,40 @@ inline std::string without_whitespace(std::string_view text) {
 // Input layout: byte 0 gives the snippet radius, byte 1 where the rest is cut into the text
 // and the keyword. Raw bytes go through every rule (no crash on invalid UTF-8); valid UTF-8
 // is also checked against the reference implementations above.
+// The matching options on a valid text and keyword: the first occurrence lies on whole characters
+// and folds to the keyword, no place before it does, the fold is settled after one pass, every
+// folded offset maps back in order, and with no option on the count is the exact one.
+inline void check_matching_options(std::string_view text, std::string_view keyword, int radius, MatchOptions options) {
+    const KeywordMatcher matcher(keyword, options);
+    const Occurrences found = matcher.find_in(text);
+    const std::string folded_keyword = fold_text(keyword, options);
+    const std::string folded_text = fold_text(text, options);
+    check(fold_text(folded_text, options) == folded_text, "folding a folded text changed it");
+    if (!options.any()) check(found.count == count_occurrences(text, keyword), "options off: another count");
+    if (found.count > 0) {
+        check(found.first_begin < found.first_end && found.first_end <= text.size(), "an occurrence outside the text");
+        check(is_valid_utf8(text.substr(0, found.first_begin)) &&
+                  is_valid_utf8(text.substr(found.first_begin, found.first_end - found.first_begin)),
+              "an occurrence that cuts a character");
+        check(fold_text(text.substr(found.first_begin, found.first_end - found.first_begin), options) == folded_keyword,
+              "an occurrence that does not fold to the keyword");
+        std::string preview;
+        append_occurrence_preview(text, found, preview, radius);
+        check(is_valid_utf8(preview), "a folded match's snippet that is not valid UTF-8");
+    } else {
+        check(folded_keyword.empty() || folded_text.find(folded_keyword) == std::string::npos || !options.any(),
+              "no occurrence although the folded text holds the folded keyword");
+    }
+    FoldedText walk(text, options);
+    std::size_t last = 0;
+    for (std::size_t offset = 0; offset <= walk.folded().size(); ++offset) {
+        const std::size_t original = walk.original_offset(offset);
+        if (original == std::string_view::npos) continue;
+        check(original >= last && original <= text.size(), "folded offsets map back out of order");
+        last = original;
+    }
+}
+
 inline void run_text_rules_input(std::span<const std::uint8_t> data) {
     if (data.size() < 2) return;
     const int radius = data[0] % 64;
@@ -164,6 +200,9 @@ inline void run_text_rules_input(std::span<const std::uint8_t> data) {
         if (without_whitespace(keyword) == keyword)
             check(preview.find(keyword) != std::string::npos, "a snippet without the keyword");
     }
+
+    check_matching_options(text, keyword, radius,
+                           MatchOptions{(data[0] & 0x20) != 0, (data[0] & 0x40) != 0, (data[0] & 0x80) != 0});
 }
 
 }  // namespace quorvane::fuzzing

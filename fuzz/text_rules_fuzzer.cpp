@@ -1,4 +1,4 @@
-// libFuzzer target: the text rules (snippet, tag removal, counting, trim, split, UTF-8 repair).
+// libFuzzer target: the text rules (snippets, tags, counting, trim, split, UTF-8 repair, the folds).
 #include <cstddef>
 #include <cstdint>
 
@@ -9,7 +9,8 @@ using namespace quorvane::fuzzing;
 
 namespace {
 
-// Byte 0: the radius; byte 1: where the rest is cut into text and keyword.
+// Byte 0: the radius (its low six bits) and the matching options (its bits 5 to 7: case, width,
+// kana); byte 1: where the rest is cut into text and keyword.
 std::vector<std::string> make_seeds() {
     return {
         std::string("\x19\x80") + "前の文章 が長く続いて  その後に会議の議題が来る。\t後ろ\u3000も会議",
@@ -17,6 +18,7 @@ std::vector<std::string> make_seeds() {
         std::string("\x00\x40", 2) + "  \u3000 trimmed \u2028\u00A0 ",
         std::string("\x19\x20") + "\xE6\x97\xA5\xFF\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80 bad bytes",
         std::string("\x3F\xF0") + "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+        std::string("\xEA\xA0") + "ＡＢＣとｶﾞｲﾄﾞとﾊﾟﾝとりんごΣίσυφος ｳﾞｧ ゝゞ￥｢ｶﾞｲﾄﾞ abcガイド",
     };
 }
 
