@@ -17,6 +17,7 @@
 
 #include "base/unicode_text.hpp"
 #include "search/match/extracted_text.hpp"
+#include "search/match/match_options.hpp"
 #include "search/match/match_types.hpp"
 #include "search/match/snippet.hpp"
 
@@ -107,6 +108,18 @@ inline std::size_t character_count(std::string_view text) {
     return count;
 }
 
+// The records of a search under matching options: counts of at least 1 that add up to the
+// total, valid UTF-8 labels and snippets.
+inline void check_folded_matches(const FileMatches& matches) {
+    std::int64_t sum = 0;
+    for (const MatchRecord& record : matches.records) {
+        check(record.count >= 1, "a folded record with a count below 1");
+        check(is_valid_utf8(record.location) && is_valid_utf8(record.preview), "a folded record that is not UTF-8");
+        sum += record.count;
+    }
+    check(sum == matches.total, "folded record counts that do not add up to the total");
+}
+
 // What every FileMatches must satisfy, whatever the file: counts of at least 1 that add up to
 // the total, valid UTF-8 labels and snippets, each snippet holding the keyword and no longer
 // than the keyword with the radius on both sides.
@@ -140,6 +153,12 @@ inline void check_extracted(const ExtractedText& extracted, std::string_view ext
     for (const std::string& keyword : fixed_keywords()) check_matches(extracted.match(keyword), keyword);
     if (!extra_keyword.empty()) check_matches(extracted.match(extra_keyword), extra_keyword);
     check(extracted.match("").records.empty(), "an empty keyword that matches");
+
+    // The same places under every matching option: the folded search's records hold together.
+    constexpr MatchOptions ALL_OPTIONS{true, true, true};
+    std::vector<std::string> keywords = fixed_keywords();
+    if (!extra_keyword.empty()) keywords.emplace_back(extra_keyword);
+    for (const FileMatches& matches : extracted.match_all(keywords, ALL_OPTIONS)) check_folded_matches(matches);
 }
 
 }  // namespace quorvane::fuzzing
