@@ -165,6 +165,28 @@ def build_cases(cli: str, corpus: str, manifest: dict, threads: int) -> list:
                 [(one, label, 0.1, "≤ 0.1 (10× faster)"), (several, one, 1 / 1.7, "≤ 0.59 (1.7× faster)")],
             )
         )
+    # The matching options: a katakana keyword (which the kana fold changes) searched exactly and
+    # with all three options on, on one thread, in each format's folder.
+    folded_word = kw["rare_ja"]
+    for name, title, target in (
+        ("text_utf8", "text UTF-8", 2.0),
+        ("text_cp932", "text CP932", 1.5),
+        ("pdf", "PDF", 1.2),
+        ("docx", "DOCX", 1.2),
+        ("xlsx", "XLSX", 1.2),
+        ("pptx", "PPTX", 1.2),
+    ):
+        path = folder(name)
+        exact = ours(path, folded_word, 1)
+        folded = Command(
+            "quorvane-cli 1 thread, all options",
+            f"QUORVANE_THREADS=1 {q(cli)} -q -i --ignore-width --ignore-kana -k {q(folded_word)} {q(path)}",
+            path,
+        )
+        cases.append(
+            Case(f"{title} (options)", folded_word, [exact, folded], [(folded.label, exact.label, target, f"≤ {target:g}")])
+        )
+
     multi = " ".join(manifest["multi_keywords"])
     three = ours(corpus, multi, 1)
     cases.append(
