@@ -8,6 +8,7 @@
 
 #include "base/diagnostics.hpp"
 #include "base/unicode_text.hpp"
+#include "search/match/text_fold.hpp"
 #include "search/search_file.hpp"
 
 namespace quorvane {
@@ -68,9 +69,17 @@ FileMatches search_file_for_keywords(const std::string& path, const std::vector<
     try {
         // A repeated keyword is searched again and replaces its earlier result in place; the
         // text is the same, so its result is too, and each distinct keyword is matched once.
+        // Under matching options two keywords that fold alike (ABC and abc with the case
+        // ignored) find the same occurrences, so they are one keyword too, written as it first
+        // appears; otherwise every hit would be counted twice.
         std::vector<std::string> distinct;
-        for (const std::string& keyword : keywords)
-            if (std::find(distinct.begin(), distinct.end(), keyword) == distinct.end()) distinct.push_back(keyword);
+        std::vector<std::string> distinct_folded;
+        for (const std::string& keyword : keywords) {
+            std::string folded = options.any() ? fold_text(keyword, options) : keyword;
+            if (std::find(distinct_folded.begin(), distinct_folded.end(), folded) != distinct_folded.end()) continue;
+            distinct.push_back(keyword);
+            distinct_folded.push_back(std::move(folded));
+        }
 
         // Only a single keyword's result is handed on as it is; results to be combined are
         // records, since the combination merges records (a repeated keyword counts as several).

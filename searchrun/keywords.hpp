@@ -37,8 +37,8 @@ FileMatches combine_keyword_results(const std::vector<std::pair<std::string, Fil
 // against the same text. The result carries the file's problem, if it had one. Never throws: a
 // failure that leaves the reader is printed as a diagnostic and gives the empty result with the
 // failure as its problem. Each keyword is matched under `options` (letter case, width, kana);
-// keywords are told apart as they are written, so two that differ only in a folded way are two
-// keywords.
+// a keyword written twice, or two that fold alike under them (ABC and abc with the case
+// ignored), are searched and counted once.
 FileMatches search_file_for_keywords(const std::string& path, const std::vector<std::string>& keywords, SearchMode mode,
                                      ReaderContext& context, LineForm form = LineForm::records,
                                      MatchOptions options = {});
