@@ -10,6 +10,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "base/time_zone.hpp"
 #include "base/unicode_text.hpp"
 #include "export/csv_writer.hpp"
+#include "search/file_formats.hpp"
 #include "search/match/match_options.hpp"
 #include "searchrun/collect_files.hpp"
 #include "searchrun/keywords.hpp"
@@ -35,37 +37,54 @@ constexpr int EXIT_BAD_INPUT = 2;
 constexpr int EXIT_OUTPUT_FAILED = 3;
 constexpr int EXIT_INTERRUPTED = 130;
 
-constexpr const char* USAGE =
-    "usage: quorvane-cli -k|--keyword TEXT [-m|--mode AND|OR] [-i|--ignore-case] [--ignore-width]\n"
-    "                    [--ignore-kana] [-o|--output FILE] [-q|--quiet] [-j N] [--failures FILE]\n"
-    "                    FOLDER [FOLDER...]\n"
-    "\n"
-    "Searches every PDF, DOCX, XLSX, PPTX, CSV, TXT, MD, HTML, HTM and XML file under the\n"
-    "folders for the keywords and writes the hits as CSV, one row per place of a hit.\n"
-    "\n"
-    "  -k, --keyword TEXT  keywords separated by whitespace (several are combined by --mode)\n"
-    "  -m, --mode MODE     AND (every keyword in the file, the default) or OR (any keyword),\n"
-    "                      in any letter case\n"
-    "  -i, --ignore-case   letter case does not matter (Unicode simple case folding: A and a,\n"
-    "                      Σ and σ)\n"
-    "      --ignore-width  full-width and half-width forms do not matter (Ａ and A, ｶﾞ and ガ)\n"
-    "      --ignore-kana   hiragana and katakana do not matter (か and カ)\n"
-    "  -o, --output FILE   write the CSV to FILE (replaced whole at the end) instead of stdout\n"
-    "  -q, --quiet         no progress line on standard error\n"
-    "  -j, --threads N     search N files at once (default: the number of cores, at least 2;\n"
-    "                      also taken from the environment variable QUORVANE_THREADS)\n"
-    "      --failures FILE write the files and folders that could not be searched, or not\n"
-    "                      whole, to FILE as CSV (No, file name, reason, detail, path; the\n"
-    "                      heading only when there are none), replaced whole at the end\n"
-    "  -h, --help          show this help\n"
-    "\n"
-    "The CSV is UTF-8 with every field quoted and CR LF row ends: the keyword text and the\n"
-    "time, the headings, then No, file name, location, count at the location, count in the\n"
-    "file, snippet and path. The last line on standard error is the final status.\n"
-    "\n"
-    "Exit status: 0 rows were written; 1 no rows (or no target file); 2 bad input;\n"
-    "3 the output (or the failures file) could not be written; 130 interrupted by Ctrl-C\n"
-    "(rows so far are written).\n";
+// The help text; the formats are listed as this build knows them.
+std::string usage() {
+    std::string defaults;
+    std::string added;
+    for (const FileFormat& format : known_formats()) {
+        std::string& list = format.collected_by_default ? defaults : added;
+        list += list.empty() ? "" : ", ";
+        list += format.extension;
+    }
+    return "usage: quorvane-cli -k|--keyword TEXT [-m|--mode AND|OR] [-i|--ignore-case] [--ignore-width]\n"
+           "                    [--ignore-kana] [--formats LIST] [-o|--output FILE] [-q|--quiet] [-j N]\n"
+           "                    [--failures FILE] FOLDER [FOLDER...]\n"
+           "\n"
+           "Searches the files of the chosen formats under the folders for the keywords and writes\n"
+           "the hits as CSV, one row per place of a hit.\n"
+           "\n"
+           "  -k, --keyword TEXT  keywords separated by whitespace (several are combined by --mode)\n"
+           "  -m, --mode MODE     AND (every keyword in the file, the default) or OR (any keyword),\n"
+           "                      in any letter case\n"
+           "  -i, --ignore-case   letter case does not matter (Unicode simple case folding: A and a,\n"
+           "                      Σ and σ)\n"
+           "      --ignore-width  full-width and half-width forms do not matter (Ａ and A, ｶﾞ and ガ)\n"
+           "      --ignore-kana   hiragana and katakana do not matter (か and カ)\n"
+           "      --formats LIST  search only the files of these formats, by extension, separated by\n"
+           "                      commas (pdf,docx,odt); +LIST adds them to the default formats\n"
+           "                      (+odt,ods). Default: " +
+           defaults +
+           ".\n"
+           "                      Also known: " +
+           added +
+           ".\n"
+           "  -o, --output FILE   write the CSV to FILE (replaced whole at the end) instead of stdout\n"
+           "  -q, --quiet         no progress line on standard error\n"
+           "  -j, --threads N     search N files at once (default: the number of cores, at least 2;\n"
+           "                      also taken from the environment variable QUORVANE_THREADS)\n"
+           "      --failures FILE write the files and folders that could not be searched, or not\n"
+           "                      whole, to FILE as CSV (No, file name, reason, detail, path; the\n"
+           "                      heading only when there are none), replaced whole at the end\n"
+           "  -h, --help          show this help\n"
+           "\n"
+           "The CSV is UTF-8 with every field quoted and CR LF row ends: the keyword text and the\n"
+           "time, the headings, then No, file name, location, count at the location, count in the\n"
+           "file, snippet and path. The last line on standard error is the final status.\n"
+           "\n"
+           "Exit status: 0 rows were written; 1 no rows (or no target file); 2 bad input;\n"
+           "3 the output (or the failures file) could not be written; 130 interrupted by Ctrl-C\n"
+           "(rows so far are written).\n";
+}
 
 struct Options {
     std::string keyword_text;
@@ -75,6 +94,7 @@ struct Options {
     std::optional<std::string> failures;
     bool quiet = false;
     unsigned threads = 0;  // 0: the default
+    FormatSet formats = target_exts();
     std::vector<std::string> folders;
 };
 
@@ -87,8 +107,34 @@ std::optional<unsigned> parse_threads(const std::string& text) {
     return value;
 }
 
+// The formats of a --formats value: a comma-separated list of extensions ("pdf,docx,odt"), or
+// one led by "+" whose formats join the default ones. Nothing, after a message, when an item
+// is empty or names no format this build knows.
+std::optional<FormatSet> parse_formats(const std::string& option, std::string_view list) {
+    const bool added = !list.empty() && list.front() == '+';
+    if (added) list.remove_prefix(1);
+    FormatSet formats = added ? target_exts() : FormatSet{};
+    while (true) {
+        const std::size_t comma = list.find(',');
+        const std::string_view item = list.substr(0, comma);
+        std::string extension = known_format_extension(item);
+        if (extension.empty()) {
+            const std::string_view name = trim_whitespace(item);
+            const std::string problem =
+                name.empty() ? "a format is missing in the list" : "unknown format \"" + std::string(name) + "\"";
+            std::fprintf(stderr, "quorvane-cli: %s: %s (the formats are %s)\n", option.c_str(), problem.c_str(),
+                         known_formats_text().c_str());
+            return std::nullopt;
+        }
+        formats.insert(std::move(extension));
+        if (comma == std::string_view::npos) break;
+        list.remove_prefix(comma + 1);
+    }
+    return formats;
+}
+
 int missing_value(const std::string& option) {
-    std::fprintf(stderr, "quorvane-cli: %s needs a value\n%s", option.c_str(), USAGE);
+    std::fprintf(stderr, "quorvane-cli: %s needs a value\n%s", option.c_str(), usage().c_str());
     return EXIT_BAD_INPUT;
 }
 
@@ -108,7 +154,7 @@ std::optional<int> parse_arguments(int argc, char** argv, Options& options) {
         } else if (arg == "--") {
             options_ended = true;
         } else if (arg == "-h" || arg == "--help") {
-            std::fputs(USAGE, stdout);
+            std::fputs(usage().c_str(), stdout);
             return EXIT_ROWS;
         } else if (arg == "-q" || arg == "--quiet") {
             options.quiet = true;
@@ -137,10 +183,16 @@ std::optional<int> parse_arguments(int argc, char** argv, Options& options) {
             if (!v) return missing_value(arg);
             const auto threads = parse_threads(*v);
             if (!threads) {
-                std::fprintf(stderr, "quorvane-cli: %s needs a number from 1 to 256\n%s", arg.c_str(), USAGE);
+                std::fprintf(stderr, "quorvane-cli: %s needs a number from 1 to 256\n%s", arg.c_str(), usage().c_str());
                 return EXIT_BAD_INPUT;
             }
             options.threads = *threads;
+        } else if (arg == "--formats" || arg.rfind("--formats=", 0) == 0) {
+            const auto v = value("formats");
+            if (!v) return missing_value(arg);
+            std::optional<FormatSet> formats = parse_formats(arg, *v);
+            if (!formats) return EXIT_BAD_INPUT;
+            options.formats = std::move(*formats);
         } else if (arg == "--failures" || arg.rfind("--failures=", 0) == 0) {
             const auto v = value("failures");
             if (!v) return missing_value(arg);
@@ -150,7 +202,7 @@ std::optional<int> parse_arguments(int argc, char** argv, Options& options) {
             if (!v) return missing_value(arg);
             options.output = *v;
         } else {
-            std::fprintf(stderr, "quorvane-cli: unknown option %s\n%s", arg.c_str(), USAGE);
+            std::fprintf(stderr, "quorvane-cli: unknown option %s\n%s", arg.c_str(), usage().c_str());
             return EXIT_BAD_INPUT;
         }
     }
@@ -203,8 +255,8 @@ int run(const Options& options, const sigset_t& interrupt_signals) {
 
     // Each row is written out as it is made and none is kept.
     std::vector<ProblemRow> problems;
-    SearchJob job{input.keywords, options.mode, collect_files(input.folders, problems), options.threads,
-                  HandOver::file_results};
+    SearchJob job{input.keywords, options.mode, collect_files(input.folders, problems, options.formats),
+                  options.threads, HandOver::file_results};
     job.options = options.match;
     for (const ProblemRow& problem : problems)
         if (std::find(input.folders.begin(), input.folders.end(), problem.path) != input.folders.end())

@@ -1,4 +1,4 @@
-// libFuzzer target: the plain-text reader on arbitrary bytes (UTF-8, CP932, or neither).
+// libFuzzer target: the plain-text reader on arbitrary bytes (UTF-16, UTF-8, CP932, or neither).
 #include <cstddef>
 #include <cstdint>
 
@@ -19,6 +19,11 @@ std::vector<std::string> make_seeds() {
         "half UTF-8 日本 then bytes \xFF\xFE\x80\x81 and more",
         "a,b,c\n1,2,3\n\"quoted, field\",x,y\n",
         "<html><body><p>テスト &amp; a</p></body></html>",
+        // UTF-16 both ways: "報告\r\n𠮷 ab" and a lone high surrogate, then an odd byte.
+        std::string("\xFF\xFE\x31\x58\x4A\x54\r\0\n\0\x42\xD8\xB7\xDF \0a\0\x42\xD8"
+                    "b\0\x01",
+                    23),
+        std::string("\xFE\xFF\x58\x31\x54\x4A\0\r\0\n\xD8\x42\xDF\xB7\0 \0a\xD8\x42\0b", 22),
     };
     for (const char* area : {"docx", "xlsx", "pptx", "pdf"})
         for (const char* ext : {".fodt", ".fods", ".fodp"})

@@ -87,7 +87,8 @@ void extract_docx(const std::string& path, UnitSink& out);
 void extract_xlsx(const std::string& path, UnitSink& out);
 void extract_pptx(const std::string& path, UnitSink& out);
 
-// The plain-text reader: the file read whole and decoded (UTF-8, else CP932), its lines kept.
+// The plain-text reader: the file read whole and decoded (UTF-16 when it starts with a UTF-16
+// byte-order mark, else UTF-8, else CP932), its lines kept.
 // The text returned holds the memory of scratch.text, which scratch.keep takes back once the
 // text is done with. A file that cannot be read gives an empty text, without a diagnostic,
 // holding its problem (take_problem).

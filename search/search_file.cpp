@@ -20,28 +20,6 @@ std::vector<FileMatches> with_problem(std::vector<FileMatches> matches, const st
 
 }  // namespace
 
-const std::set<std::string>& target_exts() {
-    static const std::set<std::string> exts = [] {
-        std::set<std::string> set = {".pdf", ".docx", ".xlsx", ".csv", ".txt", ".md", ".html", ".htm", ".xml"};
-        if (HAS_PPTX) set.insert(".pptx");
-        return set;
-    }();
-    return exts;
-}
-
-std::string file_extension(std::string_view path) {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.find_last_of('.');
-    if (dot == std::string_view::npos) return {};
-    const std::string_view before = name.substr(0, dot);
-    if (std::all_of(before.begin(), before.end(), [](char c) { return c == '.'; })) return {};
-    std::string ext(name.substr(dot));
-    for (char& c : ext)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return ext;
-}
-
 FileKind file_kind(std::string_view path) {
     const std::string ext = file_extension(path);
     if (ext == ".csv" || ext == ".txt" || ext == ".md" || ext == ".html" || ext == ".htm" || ext == ".xml")

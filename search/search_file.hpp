@@ -2,24 +2,17 @@
 // of a run matched against what the reader gives.
 #pragma once
 
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "search/file_formats.hpp"
 #include "search/match/extracted_text.hpp"
 #include "search/match/match_options.hpp"
 #include "search/match/match_types.hpp"
 #include "search/reader.hpp"
 
 namespace quorvane {
-
-// The extensions that the file collection keeps, lower case with their dot.
-const std::set<std::string>& target_exts();
-
-// The extension of a path's last component: from the name's last dot, lower-cased; empty
-// when the name has no dot or only dots before its last dot.
-std::string file_extension(std::string_view path);
 
 // How a file is read, by its extension.
 enum class FileKind { none, plain_text, pdf, docx, xlsx, pptx };

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "search/search_file.hpp"
+#include "search/file_formats.hpp"
 
 namespace quorvane {
 
@@ -73,8 +73,8 @@ std::string folder_failure_text(int error_number) {
     return std::string("cannot list the folder: ") + std::strerror(error_number);
 }
 
-std::vector<std::string> collect_files(const std::vector<std::string>& folders, std::vector<ProblemRow>& problems) {
-    const std::set<std::string>& exts = target_exts();
+std::vector<std::string> collect_files(const std::vector<std::string>& folders, std::vector<ProblemRow>& problems,
+                                       const FormatSet& formats) {
     std::vector<std::string> files;
     for (const std::string& root : folders) {
         // An explicit stack instead of recursion: a very deep tree cannot exhaust the stack.
@@ -100,7 +100,7 @@ std::vector<std::string> collect_files(const std::vector<std::string>& folders, 
                         subfolders.push_back(std::move(path));
                         break;
                     case EntryKind::File:
-                        if (exts.count(file_extension(name)) != 0) files.push_back(std::move(path));
+                        if (formats.count(file_extension(name)) != 0) files.push_back(std::move(path));
                         break;
                     case EntryKind::Skip:
                         break;

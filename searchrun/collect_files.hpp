@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "search/file_formats.hpp"
 #include "searchrun/result_row.hpp"
 
 namespace quorvane {
@@ -19,8 +20,10 @@ std::string join_path(const std::string& folder, const std::string& name);
 std::vector<std::string> collect_files(const std::vector<std::string>& folders);
 
 // As above, and appends to `problems` one entry (unreadable) for each folder that could not be
-// listed, a given folder or one inside a tree, in the order of the walk.
-std::vector<std::string> collect_files(const std::vector<std::string>& folders, std::vector<ProblemRow>& problems);
+// listed, a given folder or one inside a tree, in the order of the walk. The target files are
+// those whose extension is in `formats` (the default choice unless another is given).
+std::vector<std::string> collect_files(const std::vector<std::string>& folders, std::vector<ProblemRow>& problems,
+                                       const FormatSet& formats = target_exts());
 
 // The text of a listing failure: "the folder does not exist", "not a folder", or the cause.
 std::string folder_failure_text(int error_number);

@@ -1,8 +1,11 @@
-// The plain-text reader: UTF-8, or CP932 when the bytes are not valid UTF-8.
+// The plain-text reader: UTF-16 after its byte-order mark, else UTF-8, else CP932.
+#include <algorithm>
+
 #include "base/file_access.hpp"
 #include "base/unicode_text.hpp"
 #include "search/reader.hpp"
 #include "search/text/cp932.hpp"
+#include "search/text/utf16.hpp"
 
 namespace quorvane {
 
@@ -18,6 +21,20 @@ void decode_cp932_file(const std::string& path, std::size_t size_hint, std::stri
     text.reserve(size_hint + size_hint / 2);
     Cp932Decoder decoder;
     read_regular_file_in_pieces(path, [&](std::string_view piece) { decoder.decode(piece, text); });
+    decoder.finish();
+}
+
+// Appends the UTF-8 text of the UTF-16 file at `path` to `text`, decoded as it is read again;
+// the two bytes of its byte-order mark are skipped.
+void decode_utf16_file(const std::string& path, Utf16Order order, std::size_t size_hint, std::string& text) {
+    text.reserve(size_hint + size_hint / 2);
+    Utf16Decoder decoder(order);
+    std::size_t mark_left = 2;
+    read_regular_file_in_pieces(path, [&](std::string_view piece) {
+        const std::size_t skipped = std::min(mark_left, piece.size());
+        mark_left -= skipped;
+        decoder.decode(piece.substr(skipped), text);
+    });
     decoder.finish();
 }
 
@@ -53,7 +70,22 @@ ExtractedText extract_text_based(const std::string& path, WholeTextScratch& scra
     const std::string_view body = bytes.substr(0, 3) == bom ? bytes.substr(3) : bytes;
     std::string text = std::move(scratch.text);
     text.clear();
-    if (is_valid_utf8(body)) {
+    if (const std::optional<Utf16Order> order = utf16_order_of(bytes)) {
+        // A UTF-16 byte-order mark is never valid UTF-8, so such a file comes here whole.
+        if (size <= DECODE_IN_MEMORY_MAX) {
+            text.reserve(size + size / 2);
+            Utf16Decoder decoder(*order);
+            decoder.decode(bytes.substr(2), text);
+            decoder.finish();
+        } else {
+            scratch.bytes.release();
+            try {
+                decode_utf16_file(path, *order, size, text);
+            } catch (const std::exception& e) {
+                return unreadable_text(e);
+            }
+        }
+    } else if (is_valid_utf8(body)) {
         text.assign(body);
     } else if (size <= DECODE_IN_MEMORY_MAX) {
         // A small file is decoded from the same bytes instead of being read a second time.

@@ -19,6 +19,13 @@ using testing::run_command;
 using testing::TempDir;
 using testing::write_file;
 
+// The formats the build knows, as quorvane-cli lists them.
+#ifdef QUORVANE_HAS_PPTX
+constexpr const char* KNOWN_FORMATS = "pdf, docx, xlsx, pptx, csv, txt, md, html, htm, xml, odt, ods, odp";
+#else
+constexpr const char* KNOWN_FORMATS = "pdf, docx, xlsx, csv, txt, md, html, htm, xml, odt, ods, odp";
+#endif
+
 std::string cli(const std::string& arguments) { return std::string(QUORVANE_CLI_PATH) + " " + arguments; }
 
 const std::string HEADINGS =
@@ -105,6 +112,49 @@ TEST(Cli, OutputFileIsWrittenWholeAndHelpExplainsUsage) {
     EXPECT_NE(help.out.find("usage: quorvane-cli"), std::string::npos);
     const auto unknown = run_command(cli("--frobnicate x"));
     EXPECT_EQ(unknown.exit_status, 2);
+}
+
+// --formats chooses the files collected: a list replaces the default formats, "+" adds to
+// them; anything unknown is bad input naming the known formats. Without it nothing changes.
+TEST(Cli, FormatsChooseTheFilesCollected) {
+    TempDir dir;
+    write_file(dir.file("d/a.txt"), "abc\n");
+    write_file(dir.file("d/b.md"), "abc\n");
+    write_file(dir.file("d/c.odt"), "not an OpenDocument file\n");
+    write_file(dir.file("d/sub/e.CSV"), "abc\n");
+    struct Case {
+        std::string formats;
+        int exit_status;
+        std::string status;  // the last line on standard error
+    };
+    const Case cases[] = {
+        {"", 0, "検索完了: 3 ファイル中 3 ファイルにヒット"},
+        {"--formats txt", 0, "検索完了: 1 ファイル中 1 ファイルにヒット"},
+        {"--formats=' .MD , csv'", 0, "検索完了: 2 ファイル中 2 ファイルにヒット"},
+        {"--formats +odt", 0, "検索完了: 4 ファイル中 3 ファイルにヒット"},
+        {"--formats odt", 1, "検索完了: 1 ファイル中 0 ファイルにヒット"},
+        {"--formats pdf", 1, "対象ファイルが見つかりませんでした。"},
+        {"--formats txt,doc", 2,
+         "quorvane-cli: --formats: unknown format \"doc\" (the formats are " + std::string(KNOWN_FORMATS) + ")"},
+        {"--formats txt,", 2,
+         "quorvane-cli: --formats: a format is missing in the list (the formats are " + std::string(KNOWN_FORMATS) +
+             ")"},
+        {"--formats +", 2,
+         "quorvane-cli: --formats: a format is missing in the list (the formats are " + std::string(KNOWN_FORMATS) +
+             ")"},
+    };
+    for (const Case& c : cases) {
+        const auto result = run_command(cli(c.formats + " -q -k abc " + dir.file("d")));
+        EXPECT_EQ(result.exit_status, c.exit_status) << c.formats;
+        // c.odt is no OpenDocument file: its reader may say so on a line before the status.
+        const std::string status_line = result.err.substr(result.err.rfind('\n', result.err.size() - 2) + 1);
+        EXPECT_EQ(status_line, c.status + "\n") << c.formats;
+    }
+    const auto missing = run_command(cli("-k abc " + dir.file("d") + " --formats"));
+    EXPECT_EQ(missing.exit_status, 2);
+    EXPECT_EQ(missing.err.rfind("quorvane-cli: --formats needs a value\n", 0), 0u);
+    const auto help = run_command(cli("--help"));
+    EXPECT_NE(help.out.find("Also known: odt, ods, odp."), std::string::npos);
 }
 
 // The matching options: each flag alone and together change the rows as their folds say, the

@@ -46,6 +46,7 @@ TEST(PresentationSupport, CollectionDispatchAndReaderFollowHasPptx) {
 
     if (HAS_PPTX) {
         EXPECT_TRUE(target_exts().contains(".pptx"));
+        EXPECT_EQ(known_format_extension("pptx"), ".pptx");
         EXPECT_EQ(collected, (std::vector<std::string>{deck, dir.file("notes.txt"), fake}));
         EXPECT_EQ(via_dispatch.total, 12);
         EXPECT_EQ(via_reader, via_dispatch);
@@ -53,6 +54,7 @@ TEST(PresentationSupport, CollectionDispatchAndReaderFollowHasPptx) {
         EXPECT_EQ(diagnostics.rfind("quorvane: read PPTX: " + fake + ": ", 0), 0u) << diagnostics;
     } else {
         EXPECT_FALSE(target_exts().contains(".pptx"));
+        EXPECT_EQ(known_format_extension("pptx"), "");  // not offered for choosing either
         EXPECT_EQ(collected, (std::vector<std::string>{dir.file("notes.txt")}));
         EXPECT_EQ(via_dispatch, FileMatches{});
         EXPECT_EQ(via_reader, FileMatches{});
