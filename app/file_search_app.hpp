@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QString>
 
+#include "search/file_formats.hpp"
 #include "searchrun/message_queue.hpp"
 #include "searchrun/result_row.hpp"
 #include "searchrun/search_worker.hpp"
@@ -101,6 +102,11 @@ public:
     // The option holds for the next run and is stored at once.
     void set_matching_option(std::string_view key, bool on);
 
+    // A format's check box in the settings window changed: `extension` is its name without the
+    // dot. The formats hold for the next run and are stored at once; the last one left checked
+    // stays (its box cannot be unchecked).
+    void set_format(const std::string& extension, bool on);
+
     // The settings window and the display panel.
     void open_settings();
     void close_settings();
@@ -185,6 +191,8 @@ private:
     QPointer<ProblemListWindow> problem_window_;
     // The matching options of the check boxes, as read at start-up and changed since.
     MatchingSettings matching_settings_;
+    // The formats a run collects: the stored choice, or the default one.
+    FormatSet formats_;
 };
 
 }  // namespace quorvane

@@ -72,7 +72,7 @@ void FileSearchApp::start_search() {
     clear_problems();
 
     std::vector<ProblemRow> folder_problems;
-    std::vector<std::string> files = collect_files(input.folders, folder_problems);
+    std::vector<std::string> files = collect_files(input.folders, folder_problems, formats_);
     add_problems(std::move(folder_problems));
     if (files.empty()) {
         platform_.show_information(root, utf8("情報"), utf8(NO_TARGET_FILES_TEXT));

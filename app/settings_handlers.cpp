@@ -1,5 +1,5 @@
-// FileSearchApp's settings: the matching options, and the settings window (opening it,
-// choosing the picture, storing the choices when it closes).
+// FileSearchApp's settings: the matching options, the formats collected, and the settings
+// window (opening it, choosing the picture, storing the choices when it closes).
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -34,6 +34,22 @@ void FileSearchApp::set_matching_option(std::string_view key, bool on) {
     save_matching_option(key, on);
 }
 
+void FileSearchApp::set_format(const std::string& extension, bool on) {
+    const std::string dotted = known_format_extension(extension);
+    if (dotted.empty()) return;
+    FormatSet chosen = formats_;
+    if (on) {
+        chosen.insert(dotted);
+    } else {
+        chosen.erase(dotted);
+    }
+    if (!chosen.empty() && chosen != formats_) {
+        formats_ = std::move(chosen);
+        save_format_list(format_names(formats_));
+    }
+    if (!settings_window.isNull()) settings_window->show_formats(formats_);
+}
+
 void FileSearchApp::open_settings() {
     if (!settings_window.isNull()) {
         // Open already: to the front, with the edits it holds.
@@ -56,6 +72,9 @@ void FileSearchApp::open_settings() {
     bind_editable_combo(font_family_var, *font_family_combo);
     bind_editable_combo(font_size_var, *font_size_combo);
 
+    window->show_formats(formats_);
+    connect(window, &SettingsWindow::format_toggled, this,
+            [this](const std::string& extension, bool on) { set_format(extension, on); });
     connect(window->select_image_button(), &QPushButton::clicked, this, [this] { select_image(); });
     connect(window, &SettingsWindow::close_requested, this, [this] { close_settings(); });
     window->show();

@@ -157,11 +157,28 @@ StartupSettings read_startup_settings(const nlohmann::ordered_json& document) {
         return value != document.end() && value->is_boolean() && value->get<bool>();
     };
     settings.matching = {flag(IGNORE_CASE_KEY), flag(IGNORE_WIDTH_KEY), flag(IGNORE_KANA_KEY)};
+    if (const auto formats = document.find(std::string(FORMATS_KEY));
+        formats != document.end() && formats->is_array()) {
+        std::vector<std::string> names;
+        for (const auto& entry : *formats) {
+            if (!entry.is_string()) return settings;  // malformed: the default formats
+            names.push_back(entry.get<std::string>());
+        }
+        settings.formats = std::move(names);
+    }
     return settings;
 }
 
 void save_matching_option(std::string_view key, bool on) {
     update_config([key, on](nlohmann::ordered_json& document) { document[std::string(key)] = on; });
+}
+
+void save_format_list(const std::vector<std::string>& extensions) {
+    update_config([&extensions](nlohmann::ordered_json& document) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const std::string& extension : extensions) list.push_back(extension);
+        document[std::string(FORMATS_KEY)] = std::move(list);
+    });
 }
 
 }  // namespace quorvane

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -79,6 +80,13 @@ inline constexpr std::string_view IGNORE_KANA_KEY = "ignore_kana";
 // box writes it: a user who never touches the options keeps a file without these keys.
 void save_matching_option(std::string_view key, bool on);
 
+// The settings key of the formats the window collects: a list of extensions without dots.
+inline constexpr std::string_view FORMATS_KEY = "formats";
+
+// Sets `formats` to the extensions given (without dots, in the order given). Only a change of
+// a format's check box writes it: a user who never touches them keeps a file without the key.
+void save_format_list(const std::vector<std::string>& extensions);
+
 // What the window takes from the settings document at start-up.
 struct StartupSettings {
     std::array<std::string, FOLDER_COUNT> folders;  // "" for a missing or non-text entry
@@ -87,6 +95,9 @@ struct StartupSettings {
     std::string display_font_family{DEFAULT_DISPLAY_FONT_FAMILY};
     int display_font_size = DEFAULT_DISPLAY_FONT_SIZE;
     MatchingSettings matching;
+    // The texts stored under `formats` when it is a list of texts; nothing when the key is
+    // missing or holds anything else (the window then collects the default formats).
+    std::optional<std::vector<std::string>> formats;
 };
 
 // Takes the five keys and the matching options from `document`, with their defaults for absent

@@ -1,6 +1,7 @@
 // The settings window's layout and the entry lists of its drop-downs.
 #include "ui/settings_window.hpp"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCompleter>
@@ -29,6 +30,8 @@ constexpr int TEXT_INPUT_COLUMNS = 40;
 constexpr int TEXT_INPUT_LINES = 4;
 constexpr int FAMILY_COMBO_CHARACTERS = 20;
 constexpr int SIZE_COMBO_CHARACTERS = 5;
+// The formats' check boxes stand in rows of this many.
+constexpr int FORMAT_COLUMNS = 5;
 
 // Fixes `edit` to `columns` characters by `lines` lines of its font, plus frame and margins.
 void set_size_in_characters(QPlainTextEdit& edit, int columns, int lines) {
@@ -123,7 +126,24 @@ SettingsWindow::SettingsWindow(QWidget* parent, const QStringList& font_families
     grid->addWidget(font_size_combo_, 2, 1, Qt::AlignLeft | Qt::AlignVCenter);
     areas->addWidget(text_group);
 
-    // 3. The close button at the right end of a plain frame.
+    // 3. The formats a search collects, a check box each, named by the extension in capitals.
+    auto* formats_group = new QGroupBox(utf8(FORMATS_GROUP_TITLE), this);
+    auto* formats_grid = new QGridLayout(formats_group);
+    formats_grid->setContentsMargins(5, 5, 5, 5);
+    formats_grid->setSpacing(10);
+    for (const FileFormat& format : known_formats()) {
+        const auto index = static_cast<int>(format_boxes_.size());
+        auto* box = new QCheckBox(
+            QString::fromLatin1(format.extension.data(), static_cast<int>(format.extension.size())).toUpper(),
+            formats_group);
+        formats_grid->addWidget(box, index / FORMAT_COLUMNS, index % FORMAT_COLUMNS, Qt::AlignLeft);
+        std::string extension(format.extension);
+        connect(box, &QCheckBox::clicked, this, [this, extension](bool on) { emit format_toggled(extension, on); });
+        format_boxes_.push_back({std::move(extension), box});
+    }
+    areas->addWidget(formats_group);
+
+    // 4. The close button at the right end of a plain frame.
     auto* bottom = new QFrame(this);
     bottom->setFrameShape(QFrame::NoFrame);
     auto* bottom_layout = new QHBoxLayout(bottom);
@@ -134,6 +154,16 @@ SettingsWindow::SettingsWindow(QWidget* parent, const QStringList& font_families
     areas->addWidget(bottom);
 
     connect(close_button_, &QPushButton::clicked, this, &SettingsWindow::close_requested);
+}
+
+void SettingsWindow::show_formats(const FormatSet& formats) {
+    int checked = 0;
+    for (const FormatBox& format : format_boxes_) {
+        const bool on = formats.count("." + format.extension) != 0;
+        format.box->setChecked(on);
+        checked += on ? 1 : 0;
+    }
+    for (const FormatBox& format : format_boxes_) format.box->setEnabled(!(checked == 1 && format.box->isChecked()));
 }
 
 void SettingsWindow::bring_to_front() {

@@ -1,10 +1,16 @@
-// The settings window's widgets: picture, display text, font family and size, close button.
+// The settings window's widgets: picture, display text, font family and size, the formats a
+// search collects, close button.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <string>
+#include <vector>
 
+#include "search/file_formats.hpp"
+
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
@@ -25,12 +31,21 @@ QStringList sorted_unique_families(QStringList families);
 // The entries of the size drop-down: "8", "9", ..., "32".
 QStringList font_size_entries();
 
+// The group of the formats a search collects.
+inline constexpr const char* FORMATS_GROUP_TITLE = "検索するファイル形式";
+
+// One format's check box in the settings window.
+struct FormatBox {
+    std::string extension;  // as in the settings, without the dot ("pdf")
+    QCheckBox* box;
+};
+
 // A modeless window of its parent, not resizable (its size follows its content), laid out
 // from top to bottom: the group "画像設定" with the picture cell and the button "画像選択",
-// the group "テキスト設定" with the text field and the two editable drop-downs, and a frame
-// with the button "閉じる". The button and the close box both emit `close_requested`; the
-// owner's handler stores the choices and destroys the window. A close while the parent is
-// hidden (the program ending) emits nothing.
+// the group "テキスト設定" with the text field and the two editable drop-downs, the group
+// "検索するファイル形式" with a check box per known format, and a frame with the button "閉じる". The button and the
+// close box both emit `close_requested`; the owner's handler stores the choices and destroys the window. A close while
+// the parent is hidden (the program ending) emits nothing.
 class SettingsWindow final : public QWidget {
     Q_OBJECT
 
@@ -44,12 +59,20 @@ public:
     QComboBox* font_family_combo() const { return font_family_combo_; }
     QComboBox* font_size_combo() const { return font_size_combo_; }
     QPushButton* close_button() const { return close_button_; }
+    // The formats' check boxes, in the order of known_formats().
+    const std::vector<FormatBox>& format_boxes() const { return format_boxes_; }
+
+    // Checks the boxes of `formats` and no others. While one box alone is checked it cannot be
+    // unchecked (it is disabled): a search always has a format to collect.
+    void show_formats(const FormatSet& formats);
 
     // Brings the window to the front and gives it the keyboard focus.
     void bring_to_front();
 
 signals:
     void close_requested();
+    // The user checked or unchecked the box of the format `extension` (without the dot).
+    void format_toggled(const std::string& extension, bool on);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -61,6 +84,7 @@ private:
     QComboBox* font_family_combo_ = nullptr;
     QComboBox* font_size_combo_ = nullptr;
     QPushButton* close_button_ = nullptr;
+    std::vector<FormatBox> format_boxes_;
 };
 
 // Shows `text` in the editable drop-down `combo`, selecting the entry of that text if there

@@ -71,7 +71,7 @@ TEST_F(SettingsWindowTest, OpensLaidOutAndFilledFromTheWindowsValues) {
 
     QStringList groups;
     for (const QGroupBox* group : window->findChildren<QGroupBox*>()) groups << group->title();
-    EXPECT_EQ(groups, QStringList({u8("画像設定"), u8("テキスト設定")}));
+    EXPECT_EQ(groups, QStringList({u8("画像設定"), u8("テキスト設定"), u8("検索するファイル形式")}));
     QStringList buttons;
     for (const QPushButton* button : window->findChildren<QPushButton*>()) buttons << button->text();
     EXPECT_EQ(buttons, QStringList({u8("画像選択"), u8("閉じる")}));

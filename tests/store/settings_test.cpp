@@ -261,5 +261,23 @@ TEST(MatchingSettings, OnlyTrueTurnsAnOptionOnAndEachToggleWritesItsKeyAlone) {
     EXPECT_EQ(read_startup_settings(load_config()).matching, (MatchingSettings{false, true, false}));
 }
 
+TEST(FormatSettings, AListOfTextsIsTakenAnythingElseIsNoChoiceAndSavingKeepsTheOtherKeys) {
+    using Names = std::optional<std::vector<std::string>>;
+    const auto formats = [](const char* json) { return read_startup_settings(ordered_json::parse(json)).formats; };
+    EXPECT_EQ(formats("{}"), Names{});
+    EXPECT_EQ(formats(R"({"formats": ["pdf", "ODT", "doc"]})"), (Names{{"pdf", "ODT", "doc"}}));
+    EXPECT_EQ(formats(R"({"formats": []})"), (Names{std::vector<std::string>{}}));
+    for (const char* malformed : {R"({"formats": "pdf,odt"})", R"({"formats": ["pdf", 1]})", R"({"formats": null})",
+                                  R"({"formats": {"pdf": true}})"})
+        EXPECT_EQ(formats(malformed), Names{}) << malformed;
+
+    const TempAppdata dir;
+    dir.put("config.json", "{\"zeta\": 1}");
+    save_format_list({"pdf", "odt"});
+    EXPECT_EQ(dir.read("config.json"), "{\n  \"zeta\": 1,\n  \"formats\": [\n    \"pdf\",\n    \"odt\"\n  ]\n}");
+    save_format_list({"txt"});
+    EXPECT_EQ(read_startup_settings(load_config()).formats, (Names{{"txt"}}));
+}
+
 }  // namespace
 }  // namespace quorvane
