@@ -165,6 +165,29 @@ def build_cases(cli: str, corpus: str, manifest: dict, threads: int) -> list:
                 [(one, label, 0.1, "≤ 0.1 (10× faster)"), (several, one, 1 / 1.7, "≤ 0.59 (1.7× faster)")],
             )
         )
+    # OpenDocument copies of the Office files (make_odf.py), when the corpus has them: our reader
+    # against the text extraction a user would otherwise pipe to grep.
+    converted = manifest.get("converted", {})
+
+    def content_xml(ext):
+        return lambda p: loop(
+            p,
+            ext,
+            f"unzip -p \"$f\" content.xml | sed -e 's#</text:p>#\\n#g' -e 's/<[^>]*>//g' | grep -c -F -- {q(w)}",
+        )
+
+    open_document = (
+        ("odt", "ODT", "odt2txt | grep -c", lambda p: loop(p, "odt", f'odt2txt "$f" | grep -c -F -- {q(w)}')),
+        ("ods", "ODS", "unzip -p | sed | grep -c", content_xml("ods")),
+        ("odp", "ODP", "unzip -p | sed | grep -c", content_xml("odp")),
+    )
+    for name, title, label, make in open_document:
+        if name not in converted:
+            continue
+        path = os.path.join(corpus, converted[name]["folder"])
+        mine = Command(one, f"QUORVANE_THREADS=1 {q(cli)} -q --formats {name} -k {q(w)} {q(path)}", path)
+        cases.append(Case(title, w, [mine, Command(label, make(path))], [(one, label, 0.1, "≤ 0.1 (10× faster)")]))
+
     # The matching options: a katakana keyword (which the kana fold changes) searched exactly and
     # with all three options on, on one thread, in each format's folder.
     folded_word = kw["rare_ja"]

@@ -77,7 +77,7 @@ class Report:
         self.checks = checks
         self.poll = poll
         self.largest_by_folder = {}
-        for info in manifest["formats"].values():
+        for info in list(manifest["formats"].values()) + list(manifest.get("converted", {}).values()):
             self.largest_by_folder[info["folder"]] = info["largest"]
 
     def _limit_mib(self, folder: str) -> float:
