@@ -138,6 +138,9 @@ private:
     void add_problems(std::vector<ProblemRow>&& problems);
     // Empties the list of problems and hides its button.
     void clear_problems();
+    // The window the list's boxes and dialogs stand over: the list's window while it is open,
+    // else the main window.
+    QWidget* problem_box_parent() const;
     // Show the picture at `path` in the main window's picture cell, or in the settings window's
     // (nothing while it is closed).
     void _set_main_image(const QString& path);

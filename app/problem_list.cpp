@@ -14,6 +14,10 @@
 
 namespace quorvane {
 
+QWidget* FileSearchApp::problem_box_parent() const {
+    return problem_window_ ? static_cast<QWidget*>(problem_window_.data()) : root;
+}
+
 void FileSearchApp::add_problems(std::vector<ProblemRow>&& problems) {
     if (problems.empty()) return;
     problem_model_->append(std::move(problems));
@@ -42,7 +46,7 @@ void FileSearchApp::open_problem_list() {
 }
 
 void FileSearchApp::export_problem_list() {
-    QWidget* const parent = problem_window_ ? static_cast<QWidget*>(problem_window_.data()) : root;
+    QWidget* const parent = problem_box_parent();
     export_to_chosen_csv(parent,
                          [this](const std::string& path) { write_problems_csv(path, problem_model_->problems()); });
 }
@@ -50,7 +54,7 @@ void FileSearchApp::export_problem_list() {
 void FileSearchApp::open_problem_folder(std::size_t entry) {
     const std::vector<ProblemRow>& problems = problem_model_->problems();
     if (entry >= problems.size()) return;
-    QWidget* const parent = problem_window_ ? static_cast<QWidget*>(problem_window_.data()) : root;
+    QWidget* const parent = problem_box_parent();
     // The folder that holds the entry (a file, or a folder that could not be listed), from the
     // path's exact bytes.
     std::filesystem::path path(problems[entry].path);
@@ -63,14 +67,13 @@ void FileSearchApp::open_problem_folder(std::size_t entry) {
         platform_.show_error(parent, utf8("エラー"), utf8("フォルダが存在しません。"));
         return;
     }
-    platform_.open_with_associated_application(
-        parent, file_url_from_raw_path(folder.native()),
-        [self = QPointer<FileSearchApp>(this)](const QString& failure) {
-            if (self.isNull()) return;
-            QWidget* const box_parent =
-                self->problem_window_ ? static_cast<QWidget*>(self->problem_window_.data()) : self->root;
-            self->platform_.show_error(box_parent, utf8("エラー"), utf8("フォルダを開けませんでした。\n") + failure);
-        });
+    platform_.open_with_associated_application(parent, file_url_from_raw_path(folder.native()),
+                                               [self = QPointer<FileSearchApp>(this)](const QString& failure) {
+                                                   if (self.isNull()) return;
+                                                   self->platform_.show_error(
+                                                       self->problem_box_parent(), utf8("エラー"),
+                                                       utf8("フォルダを開けませんでした。\n") + failure);
+                                               });
 }
 
 }  // namespace quorvane

@@ -14,6 +14,13 @@ namespace quorvane {
 
 namespace {
 
+// The text of a listing failure: "the folder does not exist", "not a folder", or the cause.
+std::string folder_failure_text(int error_number) {
+    if (error_number == ENOENT) return "the folder does not exist";
+    if (error_number == ENOTDIR) return "not a folder";
+    return std::string("cannot list the folder: ") + std::strerror(error_number);
+}
+
 struct DirCloser {
     void operator()(DIR* dir) const { closedir(dir); }
 };
@@ -65,12 +72,6 @@ std::string join_path(const std::string& folder, const std::string& name) {
 std::vector<std::string> collect_files(const std::vector<std::string>& folders) {
     std::vector<ProblemRow> ignored;
     return collect_files(folders, ignored);
-}
-
-std::string folder_failure_text(int error_number) {
-    if (error_number == ENOENT) return "the folder does not exist";
-    if (error_number == ENOTDIR) return "not a folder";
-    return std::string("cannot list the folder: ") + std::strerror(error_number);
 }
 
 std::vector<std::string> collect_files(const std::vector<std::string>& folders, std::vector<ProblemRow>& problems,

@@ -25,7 +25,4 @@ std::vector<std::string> collect_files(const std::vector<std::string>& folders);
 std::vector<std::string> collect_files(const std::vector<std::string>& folders, std::vector<ProblemRow>& problems,
                                        const FormatSet& formats = target_exts());
 
-// The text of a listing failure: "the folder does not exist", "not a folder", or the cause.
-std::string folder_failure_text(int error_number);
-
 }  // namespace quorvane

@@ -45,22 +45,6 @@ FileMatches combine_keyword_results(const std::vector<std::pair<std::string, Fil
     return combined;
 }
 
-namespace {
-
-// The empty result of a file whose reading failed, with the failure as its problem when there
-// is memory left to note it.
-FileMatches failed_file(ProblemKind kind, const char* cause) noexcept {
-    FileMatches result;
-    try {
-        result.problem = ReadProblem{kind, cause};
-    } catch (...) {
-        // No memory for the note: the file stays without rows all the same.
-    }
-    return result;
-}
-
-}  // namespace
-
 FileMatches search_file_for_keywords(const std::string& path, const std::vector<std::string>& keywords, SearchMode mode,
                                      ReaderContext& context, LineForm form, MatchOptions options) {
     if (keywords.empty()) return {};
@@ -96,10 +80,10 @@ FileMatches search_file_for_keywords(const std::string& path, const std::vector<
         return combined;
     } catch (const std::exception& e) {
         print_diagnostic("search", path, e.what());
-        return failed_file(problem_kind_of(e), e.what());
+        return FileMatches::failed(problem_kind_of(e), e.what());
     } catch (...) {
         print_diagnostic("search", path, "unknown failure");
-        return failed_file(ProblemKind::damaged, "unknown failure");
+        return FileMatches::failed(ProblemKind::damaged, "unknown failure");
     }
 }
 

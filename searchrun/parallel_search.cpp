@@ -63,11 +63,7 @@ void ParallelFileSearch::search_and_store(std::size_t index, ReaderContext& cont
         matches = search_(files_[index], context);
     } catch (const std::exception& e) {
         print_diagnostic("search", files_[index], e.what());
-        try {
-            matches.problem = ReadProblem{problem_kind_of(e), e.what()};
-        } catch (...) {
-            // No memory for the note: the file stays without rows all the same.
-        }
+        matches = FileMatches::failed(problem_kind_of(e), e.what());
     }
     {
         const std::lock_guard lock(mutex_);

@@ -24,4 +24,14 @@ std::vector<MatchRecord> records_of(const LineMatches& lines) {
     return records;
 }
 
+FileMatches FileMatches::failed(ProblemKind kind, const char* cause) noexcept {
+    FileMatches result;
+    try {
+        result.problem = ReadProblem{kind, cause};
+    } catch (...) {
+        // No memory for the note: the file stays without rows all the same.
+    }
+    return result;
+}
+
 }  // namespace quorvane

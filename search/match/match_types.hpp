@@ -59,6 +59,10 @@ struct FileMatches {
     // The places of hits: the records and the compact lines.
     std::size_t places() const { return records.size() + lines.lines.size(); }
 
+    // The empty result of a file whose search failed, with the failure as its problem when
+    // there is memory left to note it. Never throws.
+    static FileMatches failed(ProblemKind kind, const char* cause) noexcept;
+
     bool operator==(const FileMatches&) const = default;
 };
 
