@@ -50,6 +50,7 @@ FileKind file_kind(std::string_view path) {
     if (ext == ".docx") return FileKind::docx;
     if (ext == ".xlsx") return FileKind::xlsx;
     if (ext == ".pptx" && HAS_PPTX) return FileKind::pptx;
+    if (ext == ".odt") return FileKind::odt;
     return FileKind::none;
 }
 
@@ -82,6 +83,9 @@ std::vector<FileMatches> search_file(const std::string& path, const std::vector<
             break;
         case FileKind::pptx:
             extract_pptx(path, matcher);
+            break;
+        case FileKind::odt:
+            extract_odt(path, matcher);
             break;
         case FileKind::plain_text:
         case FileKind::none:

@@ -41,6 +41,11 @@ inline ExtractedText extract_pptx_within(const std::string& path, std::uint64_t 
     return text;
 }
 inline ExtractedText extract_pptx(const std::string& path) { return extract_pptx_within(path, MAX_PRESENTATION_BYTES); }
+inline ExtractedText extract_odt(const std::string& path) {
+    ExtractedText text;
+    extract_odt(path, text);
+    return text;
+}
 
 // The reader of the file's kind (by extension), kept whole; a file of no known kind gives an
 // empty text.
@@ -56,6 +61,8 @@ inline ExtractedText extract_file(const std::string& path, ReaderContext& contex
             return extract_xlsx(path);
         case FileKind::pptx:
             return extract_pptx(path);
+        case FileKind::odt:
+            return extract_odt(path);
         case FileKind::none:
             break;
     }
@@ -80,6 +87,9 @@ inline FileMatches search_in_xlsx(const std::string& path, std::string_view keyw
 inline FileMatches search_in_pptx(const std::string& path, std::string_view keyword) {
     if (!HAS_PPTX) return {};
     return extract_pptx(path).match(keyword);
+}
+inline FileMatches search_in_odt(const std::string& path, std::string_view keyword) {
+    return extract_odt(path).match(keyword);
 }
 
 }  // namespace quorvane
