@@ -51,6 +51,7 @@ FileKind file_kind(std::string_view path) {
     if (ext == ".xlsx") return FileKind::xlsx;
     if (ext == ".pptx" && HAS_PPTX) return FileKind::pptx;
     if (ext == ".odt") return FileKind::odt;
+    if (ext == ".ods") return FileKind::ods;
     return FileKind::none;
 }
 
@@ -86,6 +87,9 @@ std::vector<FileMatches> search_file(const std::string& path, const std::vector<
             break;
         case FileKind::odt:
             extract_odt(path, matcher);
+            break;
+        case FileKind::ods:
+            extract_ods(path, matcher);
             break;
         case FileKind::plain_text:
         case FileKind::none:

@@ -8,6 +8,7 @@
 
 #include "search/match/extracted_text.hpp"
 #include "search/match/match_types.hpp"
+#include "search/ods/ods_sheets.hpp"
 #include "search/pptx/pptx_reader.hpp"
 #include "search/reader.hpp"
 #include "search/search_file.hpp"
@@ -46,6 +47,12 @@ inline ExtractedText extract_odt(const std::string& path) {
     extract_odt(path, text);
     return text;
 }
+inline ExtractedText extract_ods_within(const std::string& path, std::uint64_t max_repeated_cells) {
+    ExtractedText text;
+    extract_ods_within(path, max_repeated_cells, text);
+    return text;
+}
+inline ExtractedText extract_ods(const std::string& path) { return extract_ods_within(path, MAX_ODS_REPEATED_CELLS); }
 
 // The reader of the file's kind (by extension), kept whole; a file of no known kind gives an
 // empty text.
@@ -63,6 +70,8 @@ inline ExtractedText extract_file(const std::string& path, ReaderContext& contex
             return extract_pptx(path);
         case FileKind::odt:
             return extract_odt(path);
+        case FileKind::ods:
+            return extract_ods(path);
         case FileKind::none:
             break;
     }
@@ -90,6 +99,9 @@ inline FileMatches search_in_pptx(const std::string& path, std::string_view keyw
 }
 inline FileMatches search_in_odt(const std::string& path, std::string_view keyword) {
     return extract_odt(path).match(keyword);
+}
+inline FileMatches search_in_ods(const std::string& path, std::string_view keyword) {
+    return extract_ods(path).match(keyword);
 }
 
 }  // namespace quorvane

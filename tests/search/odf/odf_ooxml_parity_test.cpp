@@ -75,7 +75,20 @@ const ParityCase PARITY_CASES[] = {
      {"の", "横浜", "予算", "支社", "項目", "売上", "以上", "へ", "図", "枠", "脚注", "次", "第一章", "空白", "二",
       "内訳", "別紙", "詳しく", "首位"},
      {"旧横浜支社", "よこはま", "脚注の横浜", "監査役", "神田"}},
+    // Sheets with a space and "!" in their titles, one hidden; a text repeated over columns, a
+    // formula's text result, rich text, cells of two paragraphs, comments (one of two
+    // paragraphs, one on an empty cell), numbers, a date and a truth value.
+    {"ods",
+     "sales.ods",
+     "sales.xlsx",
+     {"東京", "東", "京", "支店", "繰り返し", "2024", "年度", "本社", "タワー", "二", "注記", "行目", "Tokyo", "tokyo",
+      "隠し", "B1", "A2", "AF"},
+     {"監査役", "TRUE", "2024-04", "LEN"}},
 };
+// Not compared: LibreOffice writes structures of a text document that have no paragraph of their
+// own in ODT with extra empty paragraphs in DOCX, which moves every paragraph number after them:
+// one before and one after a section, and one in each cell that a vertical merge covers (see
+// sections.odt, whose own numbers odt_reader_test checks).
 
 INSTANTIATE_TEST_SUITE_P(LibreOffice, OdfOoxmlParity, ::testing::ValuesIn(PARITY_CASES));
 
