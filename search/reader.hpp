@@ -90,6 +90,7 @@ void extract_pptx(const std::string& path, UnitSink& out);
 // Office Open XML counterparts above.
 void extract_odt(const std::string& path, UnitSink& out);
 void extract_ods(const std::string& path, UnitSink& out);
+void extract_odp(const std::string& path, UnitSink& out);
 
 // The plain-text reader: the file read whole and decoded (UTF-8, else CP932), its lines kept.
 // The text returned holds the memory of scratch.text, which scratch.keep takes back once the

@@ -52,6 +52,7 @@ FileKind file_kind(std::string_view path) {
     if (ext == ".pptx" && HAS_PPTX) return FileKind::pptx;
     if (ext == ".odt") return FileKind::odt;
     if (ext == ".ods") return FileKind::ods;
+    if (ext == ".odp") return FileKind::odp;
     return FileKind::none;
 }
 
@@ -90,6 +91,9 @@ std::vector<FileMatches> search_file(const std::string& path, const std::vector<
             break;
         case FileKind::ods:
             extract_ods(path, matcher);
+            break;
+        case FileKind::odp:
+            extract_odp(path, matcher);
             break;
         case FileKind::plain_text:
         case FileKind::none:

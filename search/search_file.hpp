@@ -22,7 +22,7 @@ const std::set<std::string>& target_exts();
 std::string file_extension(std::string_view path);
 
 // How a file is read, by its extension.
-enum class FileKind { none, plain_text, pdf, docx, xlsx, pptx, odt, ods };
+enum class FileKind { none, plain_text, pdf, docx, xlsx, pptx, odt, ods, odp };
 
 // The kind of the file at `path` (FileKind::pptx only when presentation support is built in).
 FileKind file_kind(std::string_view path);

@@ -53,6 +53,11 @@ inline ExtractedText extract_ods_within(const std::string& path, std::uint64_t m
     return text;
 }
 inline ExtractedText extract_ods(const std::string& path) { return extract_ods_within(path, MAX_ODS_REPEATED_CELLS); }
+inline ExtractedText extract_odp(const std::string& path) {
+    ExtractedText text;
+    extract_odp(path, text);
+    return text;
+}
 
 // The reader of the file's kind (by extension), kept whole; a file of no known kind gives an
 // empty text.
@@ -72,6 +77,8 @@ inline ExtractedText extract_file(const std::string& path, ReaderContext& contex
             return extract_odt(path);
         case FileKind::ods:
             return extract_ods(path);
+        case FileKind::odp:
+            return extract_odp(path);
         case FileKind::none:
             break;
     }
@@ -102,6 +109,9 @@ inline FileMatches search_in_odt(const std::string& path, std::string_view keywo
 }
 inline FileMatches search_in_ods(const std::string& path, std::string_view keyword) {
     return extract_ods(path).match(keyword);
+}
+inline FileMatches search_in_odp(const std::string& path, std::string_view keyword) {
+    return extract_odp(path).match(keyword);
 }
 
 }  // namespace quorvane

@@ -84,6 +84,15 @@ const ParityCase PARITY_CASES[] = {
      {"東京", "東", "京", "支店", "繰り返し", "2024", "年度", "本社", "タワー", "二", "注記", "行目", "Tokyo", "tokyo",
       "隠し", "B1", "A2", "AF"},
      {"監査役", "TRUE", "2024-04", "LEN"}},
+    // Text boxes with lists and spaces, a picture, a custom shape, nested groups, a hidden slide,
+    // a table with a cell of two paragraphs, notes of one and of two shapes, two slides with
+    // comments (one of two comments, one of them of two paragraphs).
+    {"odp",
+     "briefing.odp",
+     "briefing.pptx",
+     {"予算", "の", "報告", "要点", "空白", "図形", "グループ", "外側", "ノート", "補足", "非表示", "項目", "100", "二",
+      "タブ", "ab", "bc", "確認", "コメント"},
+     {"監査役", "神田"}},
 };
 // Not compared: LibreOffice writes structures of a text document that have no paragraph of their
 // own in ODT with extra empty paragraphs in DOCX, which moves every paragraph number after them:
