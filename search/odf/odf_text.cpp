@@ -17,7 +17,7 @@ std::uint64_t odf_space_count(std::string_view count) {
     std::uint64_t value = 0;
     for (const char c : count) {
         if (c < '0' || c > '9') return 1;
-        value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(c - '0'), MAX_ODF_SPACE_RUN);
+        value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(c - '0'), MAX_ODF_SPACES_PER_ELEMENT);
     }
     return value == 0 ? 1 : value;
 }

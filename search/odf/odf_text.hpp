@@ -10,11 +10,11 @@ namespace quorvane {
 // The most spaces one "text:s" element gives. A run of spaces longer than a snippet's reach
 // (25 characters on either side of the keyword) changes no count and no snippet, and a
 // count written as "4000000000" must not cost gigabytes: past this bound a run is cut.
-inline constexpr std::uint64_t MAX_ODF_SPACE_RUN = 64;
+inline constexpr std::uint64_t MAX_ODF_SPACES_PER_ELEMENT = 64;
 
 // The number of spaces that a "text:s" element with the attribute text:c = `count` stands
 // for: 1 when the attribute is absent, empty, zero or not a decimal number; at most
-// MAX_ODF_SPACE_RUN.
+// MAX_ODF_SPACES_PER_ELEMENT.
 std::uint64_t odf_space_count(std::string_view count);
 
 // One or more paragraphs' text built from their character data and their space, tab and line
