@@ -29,9 +29,7 @@ void PrintTo(const ParityCase& c, std::ostream* out) { *out << c.odf << " / " <<
 // its tags removed, so the line feed after its XML declaration (or after a notes shape) reaches
 // the snippet as a space at its start or end; the OpenDocument readers read the text itself.
 // Such snippets are compared without the spaces at their ends.
-bool is_comment_or_notes(std::string_view location) {
-    return location == "コメント" || location.ends_with("ノート") || location.ends_with("コメント");
-}
+bool is_comment_or_notes(std::string_view location) { return location == "コメント" || location.ends_with("ノート"); }
 
 std::string_view trim_spaces(std::string_view text) {
     while (text.starts_with(' ')) text.remove_prefix(1);
