@@ -86,6 +86,11 @@ void extract_pdf(const std::string& path, ReaderContext& context, UnitSink& out)
 void extract_docx(const std::string& path, UnitSink& out);
 void extract_xlsx(const std::string& path, UnitSink& out);
 void extract_pptx(const std::string& path, UnitSink& out);
+// The OpenDocument readers (text, spreadsheet, presentation), with the location forms of their
+// Office Open XML counterparts above.
+void extract_odt(const std::string& path, UnitSink& out);
+void extract_ods(const std::string& path, UnitSink& out);
+void extract_odp(const std::string& path, UnitSink& out);
 
 // The plain-text reader: the file read whole and decoded (UTF-16 when it starts with a UTF-16
 // byte-order mark, else UTF-8, else CP932), its lines kept.

@@ -28,6 +28,9 @@ FileKind file_kind(std::string_view path) {
     if (ext == ".docx") return FileKind::docx;
     if (ext == ".xlsx") return FileKind::xlsx;
     if (ext == ".pptx" && HAS_PPTX) return FileKind::pptx;
+    if (ext == ".odt") return FileKind::odt;
+    if (ext == ".ods") return FileKind::ods;
+    if (ext == ".odp") return FileKind::odp;
     return FileKind::none;
 }
 
@@ -60,6 +63,15 @@ std::vector<FileMatches> search_file(const std::string& path, const std::vector<
             break;
         case FileKind::pptx:
             extract_pptx(path, matcher);
+            break;
+        case FileKind::odt:
+            extract_odt(path, matcher);
+            break;
+        case FileKind::ods:
+            extract_ods(path, matcher);
+            break;
+        case FileKind::odp:
+            extract_odp(path, matcher);
             break;
         case FileKind::plain_text:
         case FileKind::none:

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "search/match/unit_sink.hpp"
-#include "search/xlsx/xlsx_cell_ref.hpp"
+#include "search/ooxml/cell_ref.hpp"
 #include "search/xlsx/xlsx_strings.hpp"
 
 namespace quorvane {

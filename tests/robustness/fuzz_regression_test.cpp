@@ -30,7 +30,7 @@ namespace {
 constexpr long MAX_PEAK_KIB = 2048L * 1024;
 
 struct FuzzCase {
-    std::string target;  // the folder name: text_reader, text_rules, docx, xlsx, pptx, pdf, store
+    std::string target;  // the folder name: text_reader, text_rules, docx, xlsx, pptx, odt, ods, odp, pdf, store
     std::filesystem::path file;
 };
 
@@ -72,6 +72,12 @@ void run_case(const std::string& target, std::span<const std::uint8_t> data) {
         run_office(data, "xlsx", ".xlsx", &extract_xlsx);
     } else if (target == "pptx") {
         if (HAS_PPTX) run_office(data, "pptx", ".pptx", &extract_pptx);
+    } else if (target == "odt") {
+        run_office(data, "odt", ".odt", &extract_odt);
+    } else if (target == "ods") {
+        run_office(data, "ods", ".ods", &extract_ods);
+    } else if (target == "odp") {
+        run_office(data, "odp", ".odp", &extract_odp);
     } else if (target == "pdf") {
         const ScratchDir scratch;
         ReaderContext context;

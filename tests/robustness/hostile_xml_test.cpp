@@ -1,4 +1,4 @@
-// Hostile XML inside Office packages: deep nesting, entity attacks, bad indexes and references,
+// Hostile XML inside Office and OpenDocument packages: deep nesting, entity attacks, bad indexes and references,
 // relationship targets that point out of the archive.
 #include <gtest/gtest.h>
 
@@ -52,6 +52,21 @@ std::string slide_shape(std::string_view text) {
            "</a:t></a:r></a:p></p:txBody></p:sp>";
 }
 
+std::string odt_paragraph(std::string_view text) { return "<text:p>" + std::string(text) + "</text:p>"; }
+
+// A sheet "Sheet1" whose A1 holds `text`, then `more` (XML at the level of rows).
+std::string ods_table(std::string_view text, std::string_view more) {
+    return R"(<table:table table:name="Sheet1"><table:table-row><table:table-cell office:value-type="string">)"
+           "<text:p>" +
+           std::string(text) + "</text:p></table:table-cell></table:table-row>" + std::string(more) + "</table:table>";
+}
+
+// A slide whose text box holds `text`, then `more` (XML at the level of shapes).
+std::string odp_page(std::string_view text, std::string_view more) {
+    return "<draw:page><draw:frame><draw:text-box><text:p>" + std::string(text) +
+           "</text:p></draw:text-box></draw:frame>" + std::string(more) + "</draw:page>";
+}
+
 // One format's package, built around the XML of its text part.
 struct Format {
     const char* name;
@@ -65,6 +80,7 @@ struct Format {
     // True when the places read before a failure in the text part stand (the part is read as
     // it streams); false when the failure takes the whole part with it.
     bool keeps_places_before_failure;
+    const char* location;  // of the keyword's place
 };
 
 const Format FORMATS[] = {
@@ -73,7 +89,7 @@ const Format FORMATS[] = {
      [](std::string_view prolog, std::string_view text) {
          return std::string(prolog) + hostile::docx_document_xml(docx_paragraph(text));
      },
-     true},
+     true, "行1"},
     {"xlsx", "read XLSX", hostile::xlsx_package, hostile::XLSX_TEXT_PART,
      [](std::string_view more) {
          return hostile::xlsx_sheet_xml("<row r=\"1\">" + inline_cell("A1", KEYWORD) + "</row>" + std::string(more));
@@ -81,13 +97,32 @@ const Format FORMATS[] = {
      [](std::string_view prolog, std::string_view text) {
          return std::string(prolog) + hostile::xlsx_sheet_xml("<row r=\"1\">" + inline_cell("A1", text) + "</row>");
      },
-     false},
+     false, "Sheet1!A1"},
     {"pptx", "read PPTX", hostile::pptx_package, hostile::PPTX_TEXT_PART,
      [](std::string_view more) { return hostile::pptx_slide_xml(slide_shape(KEYWORD) + std::string(more)); },
      [](std::string_view prolog, std::string_view text) {
          return std::string(prolog) + hostile::pptx_slide_xml(slide_shape(text));
      },
-     false},
+     false, "スライド1"},
+    // The OpenDocument readers read the content part as it streams: the places before a failure stand.
+    {"odt", "read ODT", hostile::odt_package, hostile::ODF_TEXT_PART,
+     [](std::string_view more) { return hostile::odf_content_xml("text", odt_paragraph(KEYWORD) + std::string(more)); },
+     [](std::string_view prolog, std::string_view text) {
+         return std::string(prolog) + hostile::odf_content_xml("text", odt_paragraph(text));
+     },
+     true, "行1"},
+    {"ods", "read ODS", hostile::ods_package, hostile::ODF_TEXT_PART,
+     [](std::string_view more) { return hostile::odf_content_xml("spreadsheet", ods_table(KEYWORD, more)); },
+     [](std::string_view prolog, std::string_view text) {
+         return std::string(prolog) + hostile::odf_content_xml("spreadsheet", ods_table(text, ""));
+     },
+     true, "Sheet1!A1"},
+    {"odp", "read ODP", hostile::odp_package, hostile::ODF_TEXT_PART,
+     [](std::string_view more) { return hostile::odf_content_xml("presentation", odp_page(KEYWORD, more)); },
+     [](std::string_view prolog, std::string_view text) {
+         return std::string(prolog) + hostile::odf_content_xml("presentation", odp_page(text, ""));
+     },
+     true, "スライド1"},
 };
 
 void PrintTo(const Format& format, std::ostream* out) { *out << format.name; }
@@ -153,7 +188,7 @@ TEST_P(HostileXml, PartOfTinyElementsIsRefusedBeforeParsing) {
         hostile::run_in_child([&] { return hostile::run_summary({path}, {std::string(KEYWORD)}); });
     ASSERT_TRUE(child.finished);
     EXPECT_EQ(child.result, GetParam().keeps_places_before_failure
-                                ? "done 1 1 tiny." + std::string(GetParam().name) + "@行1x1"
+                                ? "done 1 1 tiny." + std::string(GetParam().name) + "@" + GetParam().location + "x1"
                                 : "done 1 0");
     const std::vector<std::string> lines = hostile::lines_of(child.diagnostics);
     ASSERT_EQ(lines.size(), 1u) << child.diagnostics;

@@ -1,4 +1,4 @@
-// Hostile ZIP archives in each Office format: bombs, lying sizes, huge entry lists, damage.
+// Hostile ZIP archives in each Office and OpenDocument format: bombs, lying sizes, huge entry lists, damage.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,6 +33,9 @@ const Format FORMATS[] = {
     {"docx", "read DOCX", hostile::docx_package, hostile::DOCX_TEXT_PART, "行1"},
     {"xlsx", "read XLSX", hostile::xlsx_package, hostile::XLSX_TEXT_PART, "Sheet1!A1"},
     {"pptx", "read PPTX", hostile::pptx_package, hostile::PPTX_TEXT_PART, "スライド1"},
+    {"odt", "read ODT", hostile::odt_package, hostile::ODF_TEXT_PART, "行1"},
+    {"ods", "read ODS", hostile::ods_package, hostile::ODF_TEXT_PART, "Sheet1!A1"},
+    {"odp", "read ODP", hostile::odp_package, hostile::ODF_TEXT_PART, "スライド1"},
 };
 
 void PrintTo(const Format& format, std::ostream* out) { *out << format.name; }

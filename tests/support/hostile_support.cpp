@@ -416,6 +416,40 @@ std::vector<RawZipEntry> pptx_package(std::string_view text) {
     };
 }
 
+std::string odf_content_xml(std::string_view kind, std::string_view content) {
+    return R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+           R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0")"
+           R"( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0")"
+           R"( xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"><office:body><office:)" +
+           std::string(kind) + ">" + std::string(content) + "</office:" + std::string(kind) +
+           "></office:body></office:document-content>";
+}
+
+namespace {
+
+std::vector<RawZipEntry> odf_package(std::string_view kind, std::string_view content) {
+    return {stored_entry("mimetype", "application/vnd.oasis.opendocument." + std::string(kind)),
+            deflated_entry(std::string(ODF_TEXT_PART), odf_content_xml(kind, content))};
+}
+
+}  // namespace
+
+std::vector<RawZipEntry> odt_package(std::string_view text) {
+    return odf_package("text", "<text:p>" + xml_escaped(text) + "</text:p>");
+}
+
+std::vector<RawZipEntry> ods_package(std::string_view text) {
+    return odf_package("spreadsheet", R"(<table:table table:name="Sheet1"><table:table-row><table:table-cell)"
+                                      R"( office:value-type="string"><text:p>)" +
+                                          xml_escaped(text) +
+                                          "</text:p></table:table-cell></table:table-row></table:table>");
+}
+
+std::vector<RawZipEntry> odp_package(std::string_view text) {
+    return odf_package("presentation", "<draw:page><draw:frame><draw:text-box><text:p>" + xml_escaped(text) +
+                                           "</text:p></draw:text-box></draw:frame></draw:page>");
+}
+
 void replace_entry(std::vector<RawZipEntry>& entries, RawZipEntry entry) {
     const auto it = std::find_if(entries.begin(), entries.end(),
                                  [&](const RawZipEntry& existing) { return existing.name == entry.name; });

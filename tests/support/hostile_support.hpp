@@ -118,15 +118,25 @@ std::vector<RawZipEntry> xlsx_package(std::string_view text);
 // PPTX: one slide with one shape ("スライド1").
 std::vector<RawZipEntry> pptx_package(std::string_view text);
 
+// ODT: one paragraph "行1"; ODS: one sheet "Sheet1" with the text in A1 ("Sheet1!A1"); ODP:
+// one slide with one text box ("スライド1"). Each a stored "mimetype" and its "content.xml".
+std::vector<RawZipEntry> odt_package(std::string_view text);
+std::vector<RawZipEntry> ods_package(std::string_view text);
+std::vector<RawZipEntry> odp_package(std::string_view text);
+
 // The part of each package above that holds the text.
 inline constexpr std::string_view DOCX_TEXT_PART = "word/document.xml";
 inline constexpr std::string_view XLSX_TEXT_PART = "xl/worksheets/sheet1.xml";
 inline constexpr std::string_view PPTX_TEXT_PART = "ppt/slides/slide1.xml";
+inline constexpr std::string_view ODF_TEXT_PART = "content.xml";
 
 // XML of each package's text part with `body` as its content (for hostile part bodies).
 std::string docx_document_xml(std::string_view paragraphs_xml);
 std::string xlsx_sheet_xml(std::string_view rows_xml);
 std::string pptx_slide_xml(std::string_view shapes_xml);
+// An OpenDocument content part whose body element office:{kind} ("text", "spreadsheet",
+// "presentation") holds `content`; without an XML declaration, so that a DOCTYPE may precede it.
+std::string odf_content_xml(std::string_view kind, std::string_view content);
 
 // Replaces the entry named `name` (adding it when absent).
 void replace_entry(std::vector<RawZipEntry>& entries, RawZipEntry entry);

@@ -8,6 +8,7 @@
 
 #include "search/match/extracted_text.hpp"
 #include "search/match/match_types.hpp"
+#include "search/ods/ods_sheets.hpp"
 #include "search/pptx/pptx_reader.hpp"
 #include "search/reader.hpp"
 #include "search/search_file.hpp"
@@ -41,6 +42,22 @@ inline ExtractedText extract_pptx_within(const std::string& path, std::uint64_t 
     return text;
 }
 inline ExtractedText extract_pptx(const std::string& path) { return extract_pptx_within(path, MAX_PRESENTATION_BYTES); }
+inline ExtractedText extract_odt(const std::string& path) {
+    ExtractedText text;
+    extract_odt(path, text);
+    return text;
+}
+inline ExtractedText extract_ods_within(const std::string& path, std::uint64_t max_repeated_cells) {
+    ExtractedText text;
+    extract_ods_within(path, max_repeated_cells, text);
+    return text;
+}
+inline ExtractedText extract_ods(const std::string& path) { return extract_ods_within(path, MAX_ODS_REPEATED_CELLS); }
+inline ExtractedText extract_odp(const std::string& path) {
+    ExtractedText text;
+    extract_odp(path, text);
+    return text;
+}
 
 // The reader of the file's kind (by extension), kept whole; a file of no known kind gives an
 // empty text.
@@ -56,6 +73,12 @@ inline ExtractedText extract_file(const std::string& path, ReaderContext& contex
             return extract_xlsx(path);
         case FileKind::pptx:
             return extract_pptx(path);
+        case FileKind::odt:
+            return extract_odt(path);
+        case FileKind::ods:
+            return extract_ods(path);
+        case FileKind::odp:
+            return extract_odp(path);
         case FileKind::none:
             break;
     }
@@ -80,6 +103,15 @@ inline FileMatches search_in_xlsx(const std::string& path, std::string_view keyw
 inline FileMatches search_in_pptx(const std::string& path, std::string_view keyword) {
     if (!HAS_PPTX) return {};
     return extract_pptx(path).match(keyword);
+}
+inline FileMatches search_in_odt(const std::string& path, std::string_view keyword) {
+    return extract_odt(path).match(keyword);
+}
+inline FileMatches search_in_ods(const std::string& path, std::string_view keyword) {
+    return extract_ods(path).match(keyword);
+}
+inline FileMatches search_in_odp(const std::string& path, std::string_view keyword) {
+    return extract_odp(path).match(keyword);
 }
 
 }  // namespace quorvane

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "search/xlsx/xlsx_cell_ref.hpp"
+#include "search/ooxml/cell_ref.hpp"
 
 namespace quorvane {
 namespace {

@@ -1,0 +1,86 @@
+// Opening OpenDocument packages: the manifest's encryption data, the content part, the readers' failures.
+#include "search/odf/odf_package.hpp"
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "base/diagnostics.hpp"
+#include "base/read_failure.hpp"
+#include "search/odf/odf_names.hpp"
+#include "search/odf/odf_walker.hpp"
+#include "search/ooxml/xml_stream.hpp"
+#include "search/ooxml/zip_archive.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// Finds whether the manifest's entry for the content part holds "manifest:encryption-data".
+class ManifestWalk final : public XmlEvents {
+public:
+    bool encrypted = false;
+
+    void start_element(const XmlStartTag& tag) override {
+        if (tag.uri != odf::MANIFEST) return;
+        if (tag.depth == 2 && tag.local == "file-entry") {
+            in_content_entry_ = tag.attributes.value(odf::MANIFEST, "full-path") == ODF_CONTENT_PART;
+        } else if (tag.depth == 3 && in_content_entry_ && tag.local == "encryption-data") {
+            encrypted = true;
+        }
+    }
+    void end_element(int depth) override {
+        if (depth == 2) in_content_entry_ = false;
+    }
+    void text(std::string_view, int) override {}
+
+private:
+    bool in_content_entry_ = false;
+};
+
+}  // namespace
+
+bool is_encrypted_odf_package(const ZipArchive& archive) noexcept {
+    try {
+        if (!archive.find(ODF_MANIFEST_PART)) return false;
+        ManifestWalk walk;
+        stream_xml_part(archive, ODF_MANIFEST_PART, walk);
+        return walk.encrypted;
+    } catch (...) {
+        // A manifest that cannot be read says nothing; the content part will tell.
+        return false;
+    }
+}
+
+void stream_odf_content(const ZipArchive& archive, OdfBodyWalker& walker) {
+    if (is_encrypted_odf_package(archive))
+        throw ReadFailure(ProblemKind::password_protected, "an encrypted package: the file is protected by a password");
+    if (!archive.find(ODF_CONTENT_PART))
+        throw std::runtime_error("not an OpenDocument package: the archive has no " + std::string(ODF_CONTENT_PART));
+    stream_xml_part(archive, ODF_CONTENT_PART, walker);
+    walker.check_body_found();
+}
+
+void read_odf_package(const std::string& path, std::string_view operation, UnitSink& out,
+                      const std::function<void(const ZipArchive&)>& read) noexcept {
+    try {
+        const ZipArchive archive(path);
+        read(archive);
+    } catch (const std::exception& failure) {
+        print_diagnostic(operation, path, failure.what());
+        try {
+            out.report_problem(problem_kind_of(failure), failure.what());
+        } catch (...) {
+            // No memory for the note: the diagnostic stands alone.
+        }
+    } catch (...) {
+        print_diagnostic(operation, path, "unknown failure");
+        try {
+            out.report_problem(ProblemKind::damaged, "unknown failure");
+        } catch (...) {
+            // As above.
+        }
+    }
+}
+
+}  // namespace quorvane

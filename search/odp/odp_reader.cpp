@@ -1,0 +1,18 @@
+// The ODP reader: slide shapes and notes in presentation order, then the slides' comments.
+#include <string>
+#include <vector>
+
+#include "search/odf/odf_package.hpp"
+#include "search/odp/odp_slides.hpp"
+#include "search/ooxml/zip_archive.hpp"
+#include "search/reader.hpp"
+
+namespace quorvane {
+
+void extract_odp(const std::string& path, UnitSink& out) {
+    read_odf_package(path, "read ODP", out, [&out](const ZipArchive& archive) {
+        for (const std::string& comments : add_odp_slides(archive, out)) out.add_valid_unit("コメント", comments);
+    });
+}
+
+}  // namespace quorvane
