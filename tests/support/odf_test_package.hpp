@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -79,6 +80,50 @@ inline OdfSearched search_odf_capturing(ExtractedText (*extract)(const std::stri
     ExtractedText text = extract(path);
     OdfSearched searched{text.match(keyword), ::testing::internal::GetCapturedStderr(), text.take_problem()};
     return searched;
+}
+
+// One place a reader gave: its location and text.
+struct Place {
+    std::string location;
+    std::string text;
+    bool operator==(const Place&) const = default;
+};
+
+inline void PrintTo(const Place& place, std::ostream* out) {
+    *out << place.location << " " << ::testing::PrintToString(place.text);
+}
+
+// Every place of `text`, in order.
+inline std::vector<Place> places_of(const ExtractedText& text) {
+    std::vector<Place> places;
+    for (std::size_t i = 0; i < text.unit_count(); ++i)
+        places.push_back({std::string(text.unit_location(i)), std::string(text.unit_text(i))});
+    return places;
+}
+
+// A row of a reader's rule table: the content of a package's body and the places it gives.
+struct OdfCase {
+    const char* name;
+    std::string content;
+    std::vector<Place> places;
+};
+
+inline void PrintTo(const OdfCase& c, std::ostream* out) { *out << c.name; }
+
+inline std::string odf_case_name(const ::testing::TestParamInfo<OdfCase>& info) { return info.param.name; }
+
+// Writes `c.content` as the body of a package of `kind` into a file named `file_name` and
+// checks that `extract` gives exactly the case's places, silently and without a problem.
+inline void expect_exact_places(const OdfCase& c, std::string_view kind, const char* file_name,
+                                ExtractedText (*extract)(const std::string&)) {
+    TempDir dir;
+    const std::string path = dir.file(file_name);
+    write_odf(path, kind, c.content);
+    ::testing::internal::CaptureStderr();
+    const ExtractedText text = extract(path);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(places_of(text), c.places);
+    EXPECT_FALSE(text.problem().has_value());
 }
 
 }  // namespace quorvane::testing

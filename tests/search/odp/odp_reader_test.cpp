@@ -13,6 +13,11 @@
 namespace quorvane {
 namespace {
 
+using testing::expect_exact_places;
+using testing::odf_case_name;
+using testing::OdfCase;
+using testing::Place;
+using testing::places_of;
 using testing::search_odf_capturing;
 using testing::TempDir;
 using testing::write_odf;
@@ -54,54 +59,18 @@ TEST(OdpFixture, GivesShapesThenNotesPerSlideAndTheCommentsLast) {
 // ---------------------------------------------------------------------------------------------
 // Pages built in place: each case lists every place the reader gives.
 
-struct Place {
-    std::string location;
-    std::string text;
-    bool operator==(const Place&) const = default;
-};
-
-void PrintTo(const Place& place, std::ostream* out) {
-    *out << place.location << " " << ::testing::PrintToString(place.text);
-}
-
-std::vector<Place> places_of(const ExtractedText& text) {
-    std::vector<Place> places;
-    for (std::size_t i = 0; i < text.unit_count(); ++i)
-        places.push_back({std::string(text.unit_location(i)), std::string(text.unit_text(i))});
-    return places;
-}
-
 std::string text_box(std::string_view paragraphs) {
     return "<draw:frame><draw:text-box>" + std::string(paragraphs) + "</draw:text-box></draw:frame>";
 }
 
 std::string page(std::string_view content) { return "<draw:page>" + std::string(content) + "</draw:page>"; }
 
-struct PageCase {
-    const char* name;
-    std::string content;  // the content of office:presentation
-    std::vector<Place> places;
-};
+// Each case: the office:presentation body's content and every place the reader gives.
+class OdpPage : public ::testing::TestWithParam<OdfCase> {};
 
-void PrintTo(const PageCase& c, std::ostream* out) { *out << c.name; }
+TEST_P(OdpPage, GivesExactlyThesePlaces) { expect_exact_places(GetParam(), "presentation", "built.odp", extract_odp); }
 
-std::string name_of(const ::testing::TestParamInfo<PageCase>& info) { return info.param.name; }
-
-class OdpPage : public ::testing::TestWithParam<PageCase> {};
-
-TEST_P(OdpPage, GivesExactlyThesePlaces) {
-    const PageCase& c = GetParam();
-    TempDir dir;
-    const std::string path = dir.file("built.odp");
-    write_odf(path, "presentation", c.content);
-    ::testing::internal::CaptureStderr();
-    const ExtractedText text = extract_odp(path);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(places_of(text), c.places);
-    EXPECT_FALSE(text.problem().has_value());
-}
-
-const PageCase PAGE_CASES[] = {
+const OdfCase PAGE_CASES[] = {
     {"ShapesInOrderWithGroupsFlattenedAndTablesByCell",
      page(text_box("<text:p>一</text:p><text:p/><text:p>三</text:p>") +
           "<draw:g><draw:rect><text:p>四角</text:p></draw:rect><draw:a xlink:href=\"x\">" +
@@ -145,7 +114,7 @@ const PageCase PAGE_CASES[] = {
      {{"スライド1", "前"}, {"スライド2", "後"}, {"コメント", "一\n二  三四"}, {"コメント", "五"}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Odp, OdpPage, ::testing::ValuesIn(PAGE_CASES), name_of);
+INSTANTIATE_TEST_SUITE_P(Odp, OdpPage, ::testing::ValuesIn(PAGE_CASES), odf_case_name);
 
 // ---------------------------------------------------------------------------------------------
 // Failures: one diagnostic, the places before, the file's problem.

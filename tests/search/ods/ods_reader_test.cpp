@@ -13,6 +13,11 @@
 namespace quorvane {
 namespace {
 
+using testing::expect_exact_places;
+using testing::odf_case_name;
+using testing::OdfCase;
+using testing::Place;
+using testing::places_of;
 using testing::search_odf_capturing;
 using testing::TempDir;
 using testing::write_odf;
@@ -54,23 +59,6 @@ TEST(OdsFixture, GivesCellsRowByRowWithRepeatsAndCommentsAfterTheirCells) {
 // ---------------------------------------------------------------------------------------------
 // Sheets built in place: each case lists every place the reader gives.
 
-struct Place {
-    std::string location;
-    std::string text;
-    bool operator==(const Place&) const = default;
-};
-
-void PrintTo(const Place& place, std::ostream* out) {
-    *out << place.location << " " << ::testing::PrintToString(place.text);
-}
-
-std::vector<Place> places_of(const ExtractedText& text) {
-    std::vector<Place> places;
-    for (std::size_t i = 0; i < text.unit_count(); ++i)
-        places.push_back({std::string(text.unit_location(i)), std::string(text.unit_text(i))});
-    return places;
-}
-
 std::string text_cell(std::string_view text, std::string_view attributes = "") {
     return "<table:table-cell office:value-type=\"string\"" + std::string(attributes) + "><text:p>" +
            std::string(text) + "</text:p></table:table-cell>";
@@ -89,31 +77,12 @@ std::string comment(std::string_view text) {
            "</text:p></office:annotation>";
 }
 
-struct SheetCase {
-    const char* name;
-    std::string content;  // the content of office:spreadsheet
-    std::vector<Place> places;
-};
+// Each case: the office:spreadsheet body's content and every place the reader gives.
+class OdsSheet : public ::testing::TestWithParam<OdfCase> {};
 
-void PrintTo(const SheetCase& c, std::ostream* out) { *out << c.name; }
+TEST_P(OdsSheet, GivesExactlyThesePlaces) { expect_exact_places(GetParam(), "spreadsheet", "built.ods", extract_ods); }
 
-std::string name_of(const ::testing::TestParamInfo<SheetCase>& info) { return info.param.name; }
-
-class OdsSheet : public ::testing::TestWithParam<SheetCase> {};
-
-TEST_P(OdsSheet, GivesExactlyThesePlaces) {
-    const SheetCase& c = GetParam();
-    TempDir dir;
-    const std::string path = dir.file("built.ods");
-    write_odf(path, "spreadsheet", c.content);
-    ::testing::internal::CaptureStderr();
-    const ExtractedText text = extract_ods(path);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(places_of(text), c.places);
-    EXPECT_FALSE(text.problem().has_value());
-}
-
-const SheetCase SHEET_CASES[] = {
+const OdfCase SHEET_CASES[] = {
     {"RepeatedRowsAndColumnsGiveEveryCellRowByRow",
      sheet("S", row(text_cell("x", " table:number-columns-repeated=\"2\"") + "<table:table-cell>" + comment("c") +
                         "</table:table-cell>",
@@ -177,7 +146,7 @@ const SheetCase SHEET_CASES[] = {
      {{"売上 \"2024\"!!A1", "値\n二"}, {"売上 \"2024\"!!A1 コメント", "注"}, {"次!A1 コメント", "一"}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Ods, OdsSheet, ::testing::ValuesIn(SHEET_CASES), name_of);
+INSTANTIATE_TEST_SUITE_P(Ods, OdsSheet, ::testing::ValuesIn(SHEET_CASES), odf_case_name);
 
 // ---------------------------------------------------------------------------------------------
 // Failures and bounds: one diagnostic, the places before, the file's problem.

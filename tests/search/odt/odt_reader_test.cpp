@@ -14,6 +14,11 @@
 namespace quorvane {
 namespace {
 
+using testing::expect_exact_places;
+using testing::odf_case_name;
+using testing::OdfCase;
+using testing::Place;
+using testing::places_of;
 using testing::search_odf_capturing;
 using testing::TempDir;
 using testing::write_odf;
@@ -87,50 +92,14 @@ INSTANTIATE_TEST_SUITE_P(Odt, OdtFixture, ::testing::ValuesIn(FIXTURE_CASES));
 // ---------------------------------------------------------------------------------------------
 // The paragraph rules, on bodies built in place: each case lists every place the reader gives.
 
-struct Place {
-    std::string location;
-    std::string text;
-    bool operator==(const Place&) const = default;
-};
+// Each case: the office:text body's content and every place the reader gives.
+class OdtBody : public ::testing::TestWithParam<OdfCase> {};
 
-void PrintTo(const Place& place, std::ostream* out) {
-    *out << place.location << " " << ::testing::PrintToString(place.text);
-}
-
-std::vector<Place> places_of(const ExtractedText& text) {
-    std::vector<Place> places;
-    for (std::size_t i = 0; i < text.unit_count(); ++i)
-        places.push_back({std::string(text.unit_location(i)), std::string(text.unit_text(i))});
-    return places;
-}
-
-struct BodyCase {
-    const char* name;
-    std::string body;  // the content of office:text
-    std::vector<Place> places;
-};
-
-void PrintTo(const BodyCase& c, std::ostream* out) { *out << c.name; }
-
-std::string name_of(const ::testing::TestParamInfo<BodyCase>& info) { return info.param.name; }
-
-class OdtBody : public ::testing::TestWithParam<BodyCase> {};
-
-TEST_P(OdtBody, GivesExactlyThesePlaces) {
-    const BodyCase& c = GetParam();
-    TempDir dir;
-    const std::string path = dir.file("built.odt");
-    write_odf(path, "text", c.body);
-    ::testing::internal::CaptureStderr();
-    const ExtractedText text = extract_odt(path);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(places_of(text), c.places);
-    EXPECT_FALSE(text.problem().has_value());
-}
+TEST_P(OdtBody, GivesExactlyThesePlaces) { expect_exact_places(GetParam(), "text", "built.odt", extract_odt); }
 
 const std::string FORTY_SPACES(40, ' ');
 
-const BodyCase BODY_CASES[] = {
+const OdfCase BODY_CASES[] = {
     {"WhiteSpaceCollapsesAndSpaceElementsCount",
      "<text:p>  前\n\t後 <text:span> 次</text:span>" + FORTY_SPACES +
          "末 </text:p>"
@@ -186,7 +155,7 @@ const BodyCase BODY_CASES[] = {
      {{"行1", "前後"}, {"行2", "表"}, {"コメント", "注記   一注記二表の注記"}}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Odt, OdtBody, ::testing::ValuesIn(BODY_CASES), name_of);
+INSTANTIATE_TEST_SUITE_P(Odt, OdtBody, ::testing::ValuesIn(BODY_CASES), odf_case_name);
 
 // ---------------------------------------------------------------------------------------------
 // Files it cannot read whole: one diagnostic, the places before the failure, the file's problem.
