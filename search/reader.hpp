@@ -86,6 +86,8 @@ void extract_pdf(const std::string& path, ReaderContext& context, UnitSink& out)
 void extract_docx(const std::string& path, UnitSink& out);
 void extract_xlsx(const std::string& path, UnitSink& out);
 void extract_pptx(const std::string& path, UnitSink& out);
+// The legacy binary Office formats (OLE2 compound files): Excel, Word and PowerPoint 97-2003.
+void extract_xls(const std::string& path, UnitSink& out);
 
 // The plain-text reader: the file read whole and decoded (UTF-16 when it starts with a UTF-16
 // byte-order mark, else UTF-8, else CP932), its lines kept.

@@ -28,6 +28,7 @@ FileKind file_kind(std::string_view path) {
     if (ext == ".docx") return FileKind::docx;
     if (ext == ".xlsx") return FileKind::xlsx;
     if (ext == ".pptx" && HAS_PPTX) return FileKind::pptx;
+    if (ext == ".xls") return FileKind::xls;
     return FileKind::none;
 }
 
@@ -60,6 +61,9 @@ std::vector<FileMatches> search_file(const std::string& path, const std::vector<
             break;
         case FileKind::pptx:
             extract_pptx(path, matcher);
+            break;
+        case FileKind::xls:
+            extract_xls(path, matcher);
             break;
         case FileKind::plain_text:
         case FileKind::none:

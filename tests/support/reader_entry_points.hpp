@@ -41,6 +41,11 @@ inline ExtractedText extract_pptx_within(const std::string& path, std::uint64_t 
     return text;
 }
 inline ExtractedText extract_pptx(const std::string& path) { return extract_pptx_within(path, MAX_PRESENTATION_BYTES); }
+inline ExtractedText extract_xls(const std::string& path) {
+    ExtractedText text;
+    extract_xls(path, text);
+    return text;
+}
 
 // The reader of the file's kind (by extension), kept whole; a file of no known kind gives an
 // empty text.
@@ -56,6 +61,8 @@ inline ExtractedText extract_file(const std::string& path, ReaderContext& contex
             return extract_xlsx(path);
         case FileKind::pptx:
             return extract_pptx(path);
+        case FileKind::xls:
+            return extract_xls(path);
         case FileKind::none:
             break;
     }
@@ -76,6 +83,9 @@ inline FileMatches search_in_docx(const std::string& path, std::string_view keyw
 }
 inline FileMatches search_in_xlsx(const std::string& path, std::string_view keyword) {
     return extract_xlsx(path).match(keyword);
+}
+inline FileMatches search_in_xls(const std::string& path, std::string_view keyword) {
+    return extract_xls(path).match(keyword);
 }
 inline FileMatches search_in_pptx(const std::string& path, std::string_view keyword) {
     if (!HAS_PPTX) return {};
