@@ -29,6 +29,7 @@ FileKind file_kind(std::string_view path) {
     if (ext == ".xlsx") return FileKind::xlsx;
     if (ext == ".pptx" && HAS_PPTX) return FileKind::pptx;
     if (ext == ".xls") return FileKind::xls;
+    if (ext == ".doc") return FileKind::doc;
     return FileKind::none;
 }
 
@@ -64,6 +65,9 @@ std::vector<FileMatches> search_file(const std::string& path, const std::vector<
             break;
         case FileKind::xls:
             extract_xls(path, matcher);
+            break;
+        case FileKind::doc:
+            extract_doc(path, matcher);
             break;
         case FileKind::plain_text:
         case FileKind::none:

@@ -31,7 +31,7 @@ namespace {
 constexpr long MAX_PEAK_KIB = 2048L * 1024;
 
 struct FuzzCase {
-    std::string target;  // the folder name: text_reader, text_rules, docx, xlsx, pptx, pdf, store, xls, ole2
+    std::string target;  // the folder name: text_reader, text_rules, docx, xlsx, pptx, pdf, store, xls, doc, ole2
     std::filesystem::path file;
 };
 
@@ -76,6 +76,11 @@ void run_case(const std::string& target, std::span<const std::uint8_t> data) {
             load_legacy_templates(std::filesystem::path(QUORVANE_FIXTURES) / "xls", ".xls");
         const ScratchDir scratch;
         run_legacy_input(data, templates, scratch, ".xls", &extract_xls);
+    } else if (target == "doc") {
+        const LegacyTemplates templates =
+            load_legacy_templates(std::filesystem::path(QUORVANE_FIXTURES) / "doc", ".doc");
+        const ScratchDir scratch;
+        run_legacy_input(data, templates, scratch, ".doc", &extract_doc);
     } else if (target == "ole2") {
         run_ole2_input(data);
     } else if (target == "pptx") {

@@ -46,6 +46,11 @@ inline ExtractedText extract_xls(const std::string& path) {
     extract_xls(path, text);
     return text;
 }
+inline ExtractedText extract_doc(const std::string& path) {
+    ExtractedText text;
+    extract_doc(path, text);
+    return text;
+}
 
 // The reader of the file's kind (by extension), kept whole; a file of no known kind gives an
 // empty text.
@@ -63,6 +68,8 @@ inline ExtractedText extract_file(const std::string& path, ReaderContext& contex
             return extract_pptx(path);
         case FileKind::xls:
             return extract_xls(path);
+        case FileKind::doc:
+            return extract_doc(path);
         case FileKind::none:
             break;
     }
@@ -86,6 +93,9 @@ inline FileMatches search_in_xlsx(const std::string& path, std::string_view keyw
 }
 inline FileMatches search_in_xls(const std::string& path, std::string_view keyword) {
     return extract_xls(path).match(keyword);
+}
+inline FileMatches search_in_doc(const std::string& path, std::string_view keyword) {
+    return extract_doc(path).match(keyword);
 }
 inline FileMatches search_in_pptx(const std::string& path, std::string_view keyword) {
     if (!HAS_PPTX) return {};
