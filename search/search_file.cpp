@@ -30,6 +30,7 @@ FileKind file_kind(std::string_view path) {
     if (ext == ".pptx" && HAS_PPTX) return FileKind::pptx;
     if (ext == ".xls") return FileKind::xls;
     if (ext == ".doc") return FileKind::doc;
+    if (ext == ".ppt") return FileKind::ppt;
     return FileKind::none;
 }
 
@@ -68,6 +69,9 @@ std::vector<FileMatches> search_file(const std::string& path, const std::vector<
             break;
         case FileKind::doc:
             extract_doc(path, matcher);
+            break;
+        case FileKind::ppt:
+            extract_ppt(path, matcher);
             break;
         case FileKind::plain_text:
         case FileKind::none:

@@ -21,9 +21,10 @@ using testing::write_file;
 
 // The formats the build knows, as quorvane-cli lists them.
 #ifdef QUORVANE_HAS_PPTX
-constexpr const char* KNOWN_FORMATS = "pdf, docx, xlsx, pptx, csv, txt, md, html, htm, xml, odt, ods, odp, xls, doc";
+constexpr const char* KNOWN_FORMATS =
+    "pdf, docx, xlsx, pptx, csv, txt, md, html, htm, xml, odt, ods, odp, xls, doc, ppt";
 #else
-constexpr const char* KNOWN_FORMATS = "pdf, docx, xlsx, csv, txt, md, html, htm, xml, odt, ods, odp, xls, doc";
+constexpr const char* KNOWN_FORMATS = "pdf, docx, xlsx, csv, txt, md, html, htm, xml, odt, ods, odp, xls, doc, ppt";
 #endif
 
 std::string cli(const std::string& arguments) { return std::string(QUORVANE_CLI_PATH) + " " + arguments; }
@@ -154,7 +155,7 @@ TEST(Cli, FormatsChooseTheFilesCollected) {
     EXPECT_EQ(missing.exit_status, 2);
     EXPECT_EQ(missing.err.rfind("quorvane-cli: --formats needs a value\n", 0), 0u);
     const auto help = run_command(cli("--help"));
-    EXPECT_NE(help.out.find("Also known: odt, ods, odp, xls, doc."), std::string::npos);
+    EXPECT_NE(help.out.find("Also known: odt, ods, odp, xls, doc, ppt."), std::string::npos);
 }
 
 // The matching options: each flag alone and together change the rows as their folds say, the

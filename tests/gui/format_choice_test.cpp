@@ -42,7 +42,7 @@ TEST_F(FormatChoice, TheDefaultChoiceIsCheckedAndNothingIsStoredUntilABoxChanges
     const QStringList original =
         HAS_PPTX ? QStringList{"PDF", "DOCX", "XLSX", "PPTX", "CSV", "TXT", "MD", "HTML", "HTM", "XML"}
                  : QStringList{"PDF", "DOCX", "XLSX", "CSV", "TXT", "MD", "HTML", "HTM", "XML"};
-    EXPECT_EQ(labels, original + QStringList({"ODT", "ODS", "ODP", "XLS", "DOC"}));
+    EXPECT_EQ(labels, original + QStringList({"ODT", "ODS", "ODP", "XLS", "DOC", "PPT"}));
     EXPECT_EQ(checked_boxes(), original);
     for (const FormatBox& format : settings().format_boxes()) EXPECT_TRUE(format.box->isEnabled());
     settings().close_button()->click();

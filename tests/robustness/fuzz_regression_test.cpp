@@ -31,7 +31,7 @@ namespace {
 constexpr long MAX_PEAK_KIB = 2048L * 1024;
 
 struct FuzzCase {
-    std::string target;  // the folder name: text_reader, text_rules, docx, xlsx, pptx, pdf, store, xls, doc, ole2
+    std::string target;  // the folder name: text_reader, text_rules, docx, xlsx, pptx, pdf, store, xls, doc, ppt, ole2
     std::filesystem::path file;
 };
 
@@ -81,6 +81,11 @@ void run_case(const std::string& target, std::span<const std::uint8_t> data) {
             load_legacy_templates(std::filesystem::path(QUORVANE_FIXTURES) / "doc", ".doc");
         const ScratchDir scratch;
         run_legacy_input(data, templates, scratch, ".doc", &extract_doc);
+    } else if (target == "ppt") {
+        const LegacyTemplates templates =
+            load_legacy_templates(std::filesystem::path(QUORVANE_FIXTURES) / "ppt", ".ppt");
+        const ScratchDir scratch;
+        run_legacy_input(data, templates, scratch, ".ppt", &extract_ppt);
     } else if (target == "ole2") {
         run_ole2_input(data);
     } else if (target == "pptx") {

@@ -12,7 +12,7 @@ TEST(FileFormats, TheDefaultChoiceIsTheOriginalTenAndTheAddedOnesAreKnown) {
         HAS_PPTX ? FormatSet{".pdf", ".docx", ".xlsx", ".pptx", ".csv", ".txt", ".md", ".html", ".htm", ".xml"}
                  : FormatSet{".pdf", ".docx", ".xlsx", ".csv", ".txt", ".md", ".html", ".htm", ".xml"};
     EXPECT_EQ(target_exts(), original);
-    for (const char* added : {"odt", "ods", "odp", "xls", "doc"}) {
+    for (const char* added : {"odt", "ods", "odp", "xls", "doc", "ppt"}) {
         EXPECT_EQ(known_format_extension(added), "." + std::string(added));
         EXPECT_EQ(target_exts().count("." + std::string(added)), 0u) << added;
     }

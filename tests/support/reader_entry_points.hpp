@@ -51,6 +51,11 @@ inline ExtractedText extract_doc(const std::string& path) {
     extract_doc(path, text);
     return text;
 }
+inline ExtractedText extract_ppt(const std::string& path) {
+    ExtractedText text;
+    extract_ppt(path, text);
+    return text;
+}
 
 // The reader of the file's kind (by extension), kept whole; a file of no known kind gives an
 // empty text.
@@ -70,6 +75,8 @@ inline ExtractedText extract_file(const std::string& path, ReaderContext& contex
             return extract_xls(path);
         case FileKind::doc:
             return extract_doc(path);
+        case FileKind::ppt:
+            return extract_ppt(path);
         case FileKind::none:
             break;
     }
@@ -96,6 +103,9 @@ inline FileMatches search_in_xls(const std::string& path, std::string_view keywo
 }
 inline FileMatches search_in_doc(const std::string& path, std::string_view keyword) {
     return extract_doc(path).match(keyword);
+}
+inline FileMatches search_in_ppt(const std::string& path, std::string_view keyword) {
+    return extract_ppt(path).match(keyword);
 }
 inline FileMatches search_in_pptx(const std::string& path, std::string_view keyword) {
     if (!HAS_PPTX) return {};
