@@ -1,5 +1,7 @@
 // The DOC reader: a Word 97-2003 document's paragraphs from its piece table, then its comments as one place.
+#include <algorithm>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>

@@ -48,7 +48,9 @@ public:
 
     // Walks to the sheet's end of file; throws at damage, leaving what came before.
     void walk() {
-        int depth = 0;
+        const std::optional<BiffRecord> bof = records_.next();
+        if (!bof || bof->type != biff::BOF) throw std::runtime_error("no BOF record where the sheet starts");
+        int depth = 1;
         while (const std::optional<BiffRecord> record = records_.next()) {
             if (record->type == biff::BOF) {
                 ++depth;

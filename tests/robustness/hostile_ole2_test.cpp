@@ -128,6 +128,8 @@ TEST(HostileOle2, BiffCountsAndOffsetsThatLie) {
     };
     std::string sheet_past_end = workbook_stream();
     put_le32(sheet_past_end, 4 + 16 + 4, 0x7FFFFFFF);  // the BOUNDSHEET's offset
+    std::string sheet_inside_a_record = workbook_stream();
+    put_le32(sheet_inside_a_record, 4 + 16 + 4, 4);
     const Case cases[] = {
         {"2^31 shared strings", workbook_stream(sst(0x80000000u, biff_unicode_string("a"))), ProblemKind::over_limit},
         {"a million shared strings, one stored", workbook_stream(sst(1000000, biff_unicode_string("a"))),
@@ -135,6 +137,7 @@ TEST(HostileOle2, BiffCountsAndOffsetsThatLie) {
         {"a string over 100 000 empty CONTINUE records", workbook_stream(sst(1, half_string) + empty_continues),
          ProblemKind::damaged},
         {"a sheet past the end", sheet_past_end, ProblemKind::partly_read},
+        {"a sheet inside a record", sheet_inside_a_record, ProblemKind::partly_read},
     };
     TempDir dir;
     for (const Case& c : cases) {
