@@ -21,7 +21,7 @@ namespace quorvane::fuzzing {
 
 // The fixtures whose streams the structure-aware inputs replace. A slot is one stream of one
 // file; slots are numbered in file-name order, then in directory order. Streams inside
-// storages are left out (the rebuilt file holds the root's streams only).
+// storages and property sets are left out (the rebuilt file holds the root's streams only).
 struct LegacyTemplates {
     std::vector<std::vector<testing::Ole2Stream>> files;
     std::vector<std::pair<std::size_t, std::size_t>> slots;  // file, stream
@@ -38,7 +38,9 @@ inline LegacyTemplates load_legacy_templates(const std::filesystem::path& folder
         const CompoundFile file(path.string());
         std::vector<testing::Ole2Stream> streams;
         for (const std::string& name : file.stream_paths()) {
-            if (name.find('/') != std::string::npos) continue;
+            // Property sets and OLE metadata ("\x05SummaryInformation", "\x01CompObj") are read by
+            // no reader; a thumbnail there would only make every input larger.
+            if (name.find('/') != std::string::npos || name.starts_with('\x01') || name.starts_with('\x05')) continue;
             templates.slots.emplace_back(templates.files.size(), streams.size());
             streams.push_back({name, file.read(name)});
         }

@@ -62,6 +62,22 @@ TEST(DocReader, GivesTheRecordsOfTheSameDocumentSavedAsDocx) {
         }
 }
 
+// A page break before a paragraph and a section break (a new page style) leave the paragraph
+// numbers as in the DOCX: a section's end mark ends its paragraph. (The DOCX shows the page
+// break as a line break at the end of paragraph 1, hence a snippet with a space at its end.)
+TEST(DocReader, PageAndSectionBreaksKeepTheParagraphNumbers) {
+    const FileMatches doc = search_in_doc(FIXTURES + "/doc/breaks.doc", "東京");
+    const FileMatches docx = search_in_docx(FIXTURES + "/doc/breaks.docx", "東京");
+    ASSERT_EQ(doc.records.size(), 4u);
+    ASSERT_EQ(docx.records.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(doc.records[i].location, "行" + std::to_string(i + 1));
+        EXPECT_EQ(doc.records[i].location, docx.records[i].location);
+        EXPECT_EQ(doc.records[i].count, docx.records[i].count);
+    }
+    EXPECT_EQ(doc.records[2].preview, "横向き区間の東京");
+}
+
 TEST(DocReader, ReadsTheFieldsDocumentAsItsReaderSeesIt) {
     EXPECT_EQ(search_in_doc(FIXTURES + "/doc/fields.doc", "東京"),
               (FileMatches{{{"行1", 1, "本文の東京です"},
