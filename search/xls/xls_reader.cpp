@@ -67,13 +67,14 @@ void read_workbook(const std::string& path, UnitSink& out) {
     }
     const Globals globals = read_globals(*stream);
     std::set<std::uint32_t> offsets;
+    std::uint64_t budget = 2 * std::uint64_t{stream->size()};
     for (const SheetEntry& sheet : globals.sheets) {
         // Only worksheets hold cells; chart, macro and module sheets are passed over.
         if (sheet.kind != WORKSHEET) continue;
         try {
             if (!offsets.insert(sheet.offset).second)
                 throw std::runtime_error("the sheet starts where an earlier sheet starts");
-            add_xls_sheet_units(*stream, sheet.offset, sheet.title, globals.strings, out);
+            add_xls_sheet_units(*stream, sheet.offset, sheet.title, globals.strings, budget, out);
         } catch (const std::exception& failure) {
             // The sheets before this one stand: the workbook was read in part.
             const std::string part = "sheet " + quoted(sheet.title);

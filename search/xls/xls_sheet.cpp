@@ -23,6 +23,8 @@ constexpr std::uint16_t FORMULA_NOT_A_NUMBER = 0xFFFF;
 constexpr std::uint8_t FORMULA_STRING_RESULT = 0;
 // TXO: where the text's character count stands.
 constexpr std::size_t TXO_COUNT_AT = 10;
+// A worksheet holds chart substreams one level deep; more is damage.
+constexpr int MAX_NESTED_SUBSTREAMS = 16;
 
 struct TextCell {
     CellPosition position;
@@ -43,8 +45,8 @@ CellPosition position_of(std::string_view data) {
 // What the walk of a sheet gathers before its places are handed over.
 class SheetWalk {
 public:
-    SheetWalk(std::string_view stream, std::size_t offset, const XlsSharedStrings& strings)
-        : records_(stream, offset), strings_(strings) {}
+    SheetWalk(std::string_view stream, std::size_t offset, const XlsSharedStrings& strings, std::uint64_t& budget)
+        : records_(stream, offset), strings_(strings), budget_(budget) {}
 
     // Walks to the sheet's end of file; throws at damage, leaving what came before.
     void walk() {
@@ -52,8 +54,12 @@ public:
         if (!bof || bof->type != biff::BOF) throw std::runtime_error("no BOF record where the sheet starts");
         int depth = 1;
         while (const std::optional<BiffRecord> record = records_.next()) {
+            const std::uint64_t cost = 4 + record->data.size();
+            if (cost > budget_)
+                throw ReadFailure(ProblemKind::over_limit, "the sheets pass over the workbook stream more than twice");
+            budget_ -= cost;
             if (record->type == biff::BOF) {
-                ++depth;
+                if (++depth > MAX_NESTED_SUBSTREAMS) throw std::runtime_error("substreams nest too deep");
             } else if (record->type == biff::END_OF_FILE) {
                 if (--depth <= 0) return;
             } else if (depth == 1) {
@@ -131,6 +137,7 @@ private:
 
     BiffRecords records_;
     const XlsSharedStrings& strings_;
+    std::uint64_t& budget_;
     std::optional<CellPosition> pending_formula_;
     std::optional<std::uint16_t> last_comment_object_;
 };
@@ -170,8 +177,8 @@ std::string_view XlsSharedStrings::at(std::size_t index) const {
 }
 
 void add_xls_sheet_units(std::string_view stream, std::size_t offset, std::string_view title,
-                         const XlsSharedStrings& strings, UnitSink& out) {
-    SheetWalk walk(stream, offset, strings);
+                         const XlsSharedStrings& strings, std::uint64_t& budget, UnitSink& out) {
+    SheetWalk walk(stream, offset, strings, budget);
     std::exception_ptr damage;
     try {
         walk.walk();

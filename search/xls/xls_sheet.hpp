@@ -35,9 +35,12 @@ private:
 // order, "{title}!{coordinate}" with its text, and for each comment (NOTE with its OBJ and
 // TXO), "{title}!{coordinate} コメント" with its text, merged in reading order as the XLSX reader
 // merges them. Embedded chart substreams are passed over. Throws std::runtime_error when the
-// sheet is damaged (a record past the stream, a shared string index the table lacks); the
-// places read before the damage are added first.
+// sheet is damaged (a record past the stream, a shared string index the table lacks, chart
+// substreams nested more than 16 deep); the places read before the damage are added first.
+// `budget` is the number of stream bytes that the walks of all sheets may still pass over;
+// past it, ReadFailure (over_limit) is thrown, so that sheets whose offsets overlap cost no
+// more than a bounded multiple of the stream.
 void add_xls_sheet_units(std::string_view stream, std::size_t offset, std::string_view title,
-                         const XlsSharedStrings& strings, UnitSink& out);
+                         const XlsSharedStrings& strings, std::uint64_t& budget, UnitSink& out);
 
 }  // namespace quorvane

@@ -152,6 +152,61 @@ TEST(HostileOle2, BiffCountsAndOffsetsThatLie) {
     }
 }
 
+// Fifteen sheets whose offsets point at fifteen nested BOF records ahead of 100 000 cells: each
+// walk would pass over the cells again. The walks stop once they pass over the stream twice; 17
+// nested BOF records are damage at once.
+TEST(HostileOle2, SheetsThatOverlapCostABoundedMultipleOfTheStream) {
+    const auto bof = [] {
+        std::string data;
+        append_le16(data, 0x0600);
+        append_le16(data, 0x0010);
+        data.resize(16, '\0');
+        return biff_record(0x0809, data);
+    }();
+    const auto overlapping = [&bof](int sheets, int nesting) {
+        std::string cells;
+        for (std::uint16_t row = 0; row < 50000; ++row) cells += biff_label(row, 0, "東京") + biff_label(row, 1, "x");
+        std::string substream;
+        for (int i = 0; i < nesting; ++i) substream += bof;
+        substream += cells;
+        for (int i = 0; i < nesting; ++i) substream += biff_record(0x000A, "");
+        std::string globals_bof = bof;
+        globals_bof[6] = 0x05;  // the globals' substream kind
+        const std::size_t bound_sheet = 4 + 6 + 3;
+        const std::size_t start = globals_bof.size() + sheets * bound_sheet + 4;
+        std::string stream = globals_bof;
+        for (int i = 0; i < sheets; ++i) {
+            std::string data;
+            append_le32(data, static_cast<std::uint32_t>(start + (i % nesting) * bof.size()));
+            data += std::string("\0\0\x01\0S", 5);
+            stream += biff_record(0x0085, data);
+        }
+        return stream + biff_record(0x000A, "") + substream;
+    };
+    struct Case {
+        const char* name;
+        std::string stream;
+        ProblemKind kind;
+    };
+    const Case cases[] = {
+        {"15 sheets over 15 nested substreams", overlapping(15, 15), ProblemKind::over_limit},
+        {"17 nested substreams", overlapping(1, 17), ProblemKind::partly_read},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const std::string path = dir.file("overlap.xls");
+        write_file(path, build_compound_file({{"Workbook", c.stream}}));
+        ::testing::internal::CaptureStderr();
+        const ExtractedText text = extract_xls(path);
+        const std::string diagnostics = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(text.problem()) << c.name;
+        EXPECT_EQ(text.problem()->kind, c.kind) << c.name << ": " << text.problem()->detail;
+        EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(), '\n'), 1) << c.name;
+        // Each sheet read whole adds its 50 000 places: at most two of them fit in the budget.
+        EXPECT_LE(text.match("東京").records.size(), 100000u) << c.name;
+    }
+}
+
 // The container alone: streams found whatever the letter case, small ones from the mini stream.
 TEST(HostileOle2, StreamsAreFoundAndReadWhole) {
     const std::string small(100, 's');
