@@ -49,6 +49,8 @@ std::vector<PptRecord> ppt_children(std::string_view data) {
 PptPersist read_ppt_persist(std::string_view stream, std::uint32_t current_edit) {
     PptPersist persist;
     std::set<std::uint32_t> seen;
+    // Edits may name overlapping directories: all of them together are read up to twice the stream.
+    std::uint64_t budget = 2 * std::uint64_t{stream.size()};
     bool newest = true;
     for (std::uint32_t edit_at = current_edit; edit_at != 0 || newest; newest = false) {
         if (!seen.insert(edit_at).second) damaged("the chain of edits loops");
@@ -60,6 +62,9 @@ PptPersist read_ppt_persist(std::string_view stream, std::uint32_t current_edit)
         }
         const PptRecord directory = ppt_record_at(stream, ppt_u32(edit.data, 12));
         if (directory.type != ppt::PERSIST_DIRECTORY) damaged("no persist directory where an edit says one is");
+        if (directory.data.size() > budget)
+            throw ReadFailure(ProblemKind::over_limit, "presentation: the persist directories pass twice the stream");
+        budget -= directory.data.size();
         for (std::size_t at = 0; at < directory.data.size();) {
             const std::uint32_t entry = ppt_u32(directory.data, at);
             const std::uint32_t first = entry & 0xFFFFF;

@@ -61,7 +61,8 @@ struct PptPersist {
 
 // Follows the chain of edits from the one at `current_edit`, each edit at most once. Throws
 // std::runtime_error when an edit or a persist directory is damaged or outside the stream,
-// ReadFailure (over_limit) past MAX_PPT_PERSIST_OBJECTS.
+// ReadFailure (over_limit) past MAX_PPT_PERSIST_OBJECTS or when the directories read pass twice
+// the stream's size.
 PptPersist read_ppt_persist(std::string_view stream, std::uint32_t current_edit);
 
 }  // namespace quorvane
