@@ -3,6 +3,7 @@
 # build-fuzz/ and runs each for SECONDS (default 600) on a corpus seeded from the test fixtures.
 #
 #   fuzz/run.sh [SECONDS] [TARGET...]      targets: text_reader text_rules docx xlsx pptx pdf store odt ods odp
+#                                          xls doc ppt ole2
 #
 # Environment: FUZZ_BUILD_DIR (default <repo>/build-fuzz), FUZZ_JOBS (targets run at once,
 # default 1). Findings land in $FUZZ_BUILD_DIR/artifacts/<target>/, logs in .../logs/. Exits
@@ -29,7 +30,7 @@ fi
 cmake --build "$build" --target fuzz_all -j2
 
 if [ $# -eq 0 ]; then
-  set -- text_reader text_rules docx xlsx pdf store odt ods odp
+  set -- text_reader text_rules docx xlsx pdf store odt ods odp xls doc ppt ole2
   [ -x "$build/fuzz/fuzz_pptx" ] && set -- "$@" pptx
 fi
 

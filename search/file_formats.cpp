@@ -25,6 +25,7 @@ const std::vector<FileFormat>& known_formats() {
         if (HAS_PPTX) list.push_back({"pptx", true});
         for (const std::string_view text : {"csv", "txt", "md", "html", "htm", "xml"}) list.push_back({text, true});
         for (const std::string_view open_document : {"odt", "ods", "odp"}) list.push_back({open_document, false});
+        for (const std::string_view legacy_office : {"xls", "doc", "ppt"}) list.push_back({legacy_office, false});
         return list;
     }();
     return formats;

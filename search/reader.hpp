@@ -91,6 +91,10 @@ void extract_pptx(const std::string& path, UnitSink& out);
 void extract_odt(const std::string& path, UnitSink& out);
 void extract_ods(const std::string& path, UnitSink& out);
 void extract_odp(const std::string& path, UnitSink& out);
+// The legacy binary Office formats (OLE2 compound files): Excel, Word and PowerPoint 97-2003.
+void extract_xls(const std::string& path, UnitSink& out);
+void extract_doc(const std::string& path, UnitSink& out);
+void extract_ppt(const std::string& path, UnitSink& out);
 
 // The plain-text reader: the file read whole and decoded (UTF-16 when it starts with a UTF-16
 // byte-order mark, else UTF-8, else CP932), its lines kept.

@@ -31,6 +31,9 @@ FileKind file_kind(std::string_view path) {
     if (ext == ".odt") return FileKind::odt;
     if (ext == ".ods") return FileKind::ods;
     if (ext == ".odp") return FileKind::odp;
+    if (ext == ".xls") return FileKind::xls;
+    if (ext == ".doc") return FileKind::doc;
+    if (ext == ".ppt") return FileKind::ppt;
     return FileKind::none;
 }
 
@@ -72,6 +75,15 @@ std::vector<FileMatches> search_file(const std::string& path, const std::vector<
             break;
         case FileKind::odp:
             extract_odp(path, matcher);
+            break;
+        case FileKind::xls:
+            extract_xls(path, matcher);
+            break;
+        case FileKind::doc:
+            extract_doc(path, matcher);
+            break;
+        case FileKind::ppt:
+            extract_ppt(path, matcher);
             break;
         case FileKind::plain_text:
         case FileKind::none:

@@ -15,7 +15,7 @@
 namespace quorvane {
 
 // How a file is read, by its extension.
-enum class FileKind { none, plain_text, pdf, docx, xlsx, pptx, odt, ods, odp };
+enum class FileKind { none, plain_text, pdf, docx, xlsx, pptx, odt, ods, odp, xls, doc, ppt };
 
 // The kind of the file at `path` (FileKind::pptx only when presentation support is built in).
 FileKind file_kind(std::string_view path);

@@ -21,9 +21,10 @@ using testing::write_file;
 
 // The formats the build knows, as quorvane-cli lists them.
 #ifdef QUORVANE_HAS_PPTX
-constexpr const char* KNOWN_FORMATS = "pdf, docx, xlsx, pptx, csv, txt, md, html, htm, xml, odt, ods, odp";
+constexpr const char* KNOWN_FORMATS =
+    "pdf, docx, xlsx, pptx, csv, txt, md, html, htm, xml, odt, ods, odp, xls, doc, ppt";
 #else
-constexpr const char* KNOWN_FORMATS = "pdf, docx, xlsx, csv, txt, md, html, htm, xml, odt, ods, odp";
+constexpr const char* KNOWN_FORMATS = "pdf, docx, xlsx, csv, txt, md, html, htm, xml, odt, ods, odp, xls, doc, ppt";
 #endif
 
 std::string cli(const std::string& arguments) { return std::string(QUORVANE_CLI_PATH) + " " + arguments; }
@@ -134,8 +135,8 @@ TEST(Cli, FormatsChooseTheFilesCollected) {
         {"--formats +odt", 0, "検索完了: 4 ファイル中 3 ファイルにヒット"},
         {"--formats odt", 1, "検索完了: 1 ファイル中 0 ファイルにヒット"},
         {"--formats pdf", 1, "対象ファイルが見つかりませんでした。"},
-        {"--formats txt,doc", 2,
-         "quorvane-cli: --formats: unknown format \"doc\" (the formats are " + std::string(KNOWN_FORMATS) + ")"},
+        {"--formats txt,rtf", 2,
+         "quorvane-cli: --formats: unknown format \"rtf\" (the formats are " + std::string(KNOWN_FORMATS) + ")"},
         {"--formats txt,", 2,
          "quorvane-cli: --formats: a format is missing in the list (the formats are " + std::string(KNOWN_FORMATS) +
              ")"},
@@ -154,7 +155,7 @@ TEST(Cli, FormatsChooseTheFilesCollected) {
     EXPECT_EQ(missing.exit_status, 2);
     EXPECT_EQ(missing.err.rfind("quorvane-cli: --formats needs a value\n", 0), 0u);
     const auto help = run_command(cli("--help"));
-    EXPECT_NE(help.out.find("Also known: odt, ods, odp."), std::string::npos);
+    EXPECT_NE(help.out.find("Also known: odt, ods, odp, xls, doc, ppt."), std::string::npos);
 }
 
 // The matching options: each flag alone and together change the rows as their folds say, the

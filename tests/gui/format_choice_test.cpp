@@ -42,7 +42,7 @@ TEST_F(FormatChoice, TheDefaultChoiceIsCheckedAndNothingIsStoredUntilABoxChanges
     const QStringList original =
         HAS_PPTX ? QStringList{"PDF", "DOCX", "XLSX", "PPTX", "CSV", "TXT", "MD", "HTML", "HTM", "XML"}
                  : QStringList{"PDF", "DOCX", "XLSX", "CSV", "TXT", "MD", "HTML", "HTM", "XML"};
-    EXPECT_EQ(labels, original + QStringList({"ODT", "ODS", "ODP"}));
+    EXPECT_EQ(labels, original + QStringList({"ODT", "ODS", "ODP", "XLS", "DOC", "PPT"}));
     EXPECT_EQ(checked_boxes(), original);
     for (const FormatBox& format : settings().format_boxes()) EXPECT_TRUE(format.box->isEnabled());
     settings().close_button()->click();
@@ -78,7 +78,7 @@ TEST_F(FormatChoice, AChangeIsStoredAtOnceAndTheRunCollectsTheChosenFormats) {
 TEST_F(FormatChoice, TheStoredChoiceIsTakenAndTheLastFormatCannotBeUnchecked) {
     write_file("d/a.txt", "abc\n");
     write_file("d/b.md", "abc\n");
-    appdata.put("config.json", R"({"formats": ["md", "doc"]})");
+    appdata.put("config.json", R"({"formats": ["md", "rtf"]})");
     open_window();
     EXPECT_EQ(search_docs(), u8("検索完了: 1 ファイル中 1 ファイルにヒット"));
     button("設定").click();
@@ -96,7 +96,7 @@ TEST_F(FormatChoice, AMalformedOrEmptyChoiceIsTheDefaultOne) {
     write_file("d/a.txt", "abc\n");
     write_file("d/b.md", "abc\n");
     for (const char* stored :
-         {R"({"formats": "md"})", R"({"formats": ["md", 1]})", R"({"formats": []})", R"({"formats": ["doc"]})"}) {
+         {R"({"formats": "md"})", R"({"formats": ["md", 1]})", R"({"formats": []})", R"({"formats": ["rtf"]})"}) {
         app.reset();
         root = std::make_unique<QWidget>();
         appdata.put("config.json", stored);

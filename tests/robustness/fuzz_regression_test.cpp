@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/legacy_driver.hpp"
 #include "fuzz/office_driver.hpp"
 #include "fuzz/pdf_driver.hpp"
 #include "fuzz/store_driver.hpp"
@@ -30,7 +31,8 @@ namespace {
 constexpr long MAX_PEAK_KIB = 2048L * 1024;
 
 struct FuzzCase {
-    std::string target;  // the folder name: text_reader, text_rules, docx, xlsx, pptx, odt, ods, odp, pdf, store
+    std::string target;  // the folder name: text_reader, text_rules, docx, xlsx, pptx, odt, ods, odp, pdf, store,
+                         // xls, doc, ppt, ole2
     std::filesystem::path file;
 };
 
@@ -70,6 +72,23 @@ void run_case(const std::string& target, std::span<const std::uint8_t> data) {
         run_office(data, "docx", ".docx", &extract_docx);
     } else if (target == "xlsx") {
         run_office(data, "xlsx", ".xlsx", &extract_xlsx);
+    } else if (target == "xls") {
+        const LegacyTemplates templates =
+            load_legacy_templates(std::filesystem::path(QUORVANE_FIXTURES) / "xls", ".xls");
+        const ScratchDir scratch;
+        run_legacy_input(data, templates, scratch, ".xls", &extract_xls);
+    } else if (target == "doc") {
+        const LegacyTemplates templates =
+            load_legacy_templates(std::filesystem::path(QUORVANE_FIXTURES) / "doc", ".doc");
+        const ScratchDir scratch;
+        run_legacy_input(data, templates, scratch, ".doc", &extract_doc);
+    } else if (target == "ppt") {
+        const LegacyTemplates templates =
+            load_legacy_templates(std::filesystem::path(QUORVANE_FIXTURES) / "ppt", ".ppt");
+        const ScratchDir scratch;
+        run_legacy_input(data, templates, scratch, ".ppt", &extract_ppt);
+    } else if (target == "ole2") {
+        run_ole2_input(data);
     } else if (target == "pptx") {
         if (HAS_PPTX) run_office(data, "pptx", ".pptx", &extract_pptx);
     } else if (target == "odt") {

@@ -12,7 +12,7 @@ TEST(FileFormats, TheDefaultChoiceIsTheOriginalTenAndTheAddedOnesAreKnown) {
         HAS_PPTX ? FormatSet{".pdf", ".docx", ".xlsx", ".pptx", ".csv", ".txt", ".md", ".html", ".htm", ".xml"}
                  : FormatSet{".pdf", ".docx", ".xlsx", ".csv", ".txt", ".md", ".html", ".htm", ".xml"};
     EXPECT_EQ(target_exts(), original);
-    for (const char* added : {"odt", "ods", "odp"}) {
+    for (const char* added : {"odt", "ods", "odp", "xls", "doc", "ppt"}) {
         EXPECT_EQ(known_format_extension(added), "." + std::string(added));
         EXPECT_EQ(target_exts().count("." + std::string(added)), 0u) << added;
     }
@@ -27,10 +27,10 @@ TEST(FileFormats, NamesChooseASetAndASetGivesItsNamesInListOrder) {
         {{"odt", "PDF", " .txt "}, {".odt", ".pdf", ".txt"}},
         {{"txt", "txt"}, {".txt"}},
         // Names of no known format (written by a later version, or mistyped) are passed over.
-        {{"doc", "odt", "", "."}, {".odt"}},
+        {{"rtf", "odt", "", "."}, {".odt"}},
         // A list that names no known format is no choice at all: the default one.
         {{}, target_exts()},
-        {{"doc", "exe"}, target_exts()},
+        {{"rtf", "exe"}, target_exts()},
     };
     for (const Case& c : cases)
         EXPECT_EQ(format_set_from_names(c.names), c.expected) << ::testing::PrintToString(c.names);

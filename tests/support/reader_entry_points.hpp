@@ -58,6 +58,21 @@ inline ExtractedText extract_odp(const std::string& path) {
     extract_odp(path, text);
     return text;
 }
+inline ExtractedText extract_xls(const std::string& path) {
+    ExtractedText text;
+    extract_xls(path, text);
+    return text;
+}
+inline ExtractedText extract_doc(const std::string& path) {
+    ExtractedText text;
+    extract_doc(path, text);
+    return text;
+}
+inline ExtractedText extract_ppt(const std::string& path) {
+    ExtractedText text;
+    extract_ppt(path, text);
+    return text;
+}
 
 // The reader of the file's kind (by extension), kept whole; a file of no known kind gives an
 // empty text.
@@ -79,6 +94,12 @@ inline ExtractedText extract_file(const std::string& path, ReaderContext& contex
             return extract_ods(path);
         case FileKind::odp:
             return extract_odp(path);
+        case FileKind::xls:
+            return extract_xls(path);
+        case FileKind::doc:
+            return extract_doc(path);
+        case FileKind::ppt:
+            return extract_ppt(path);
         case FileKind::none:
             break;
     }
@@ -99,6 +120,15 @@ inline FileMatches search_in_docx(const std::string& path, std::string_view keyw
 }
 inline FileMatches search_in_xlsx(const std::string& path, std::string_view keyword) {
     return extract_xlsx(path).match(keyword);
+}
+inline FileMatches search_in_xls(const std::string& path, std::string_view keyword) {
+    return extract_xls(path).match(keyword);
+}
+inline FileMatches search_in_doc(const std::string& path, std::string_view keyword) {
+    return extract_doc(path).match(keyword);
+}
+inline FileMatches search_in_ppt(const std::string& path, std::string_view keyword) {
+    return extract_ppt(path).match(keyword);
 }
 inline FileMatches search_in_pptx(const std::string& path, std::string_view keyword) {
     if (!HAS_PPTX) return {};
