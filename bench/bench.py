@@ -165,7 +165,7 @@ def build_cases(cli: str, corpus: str, manifest: dict, threads: int) -> list:
                 [(one, label, 0.1, "≤ 0.1 (10× faster)"), (several, one, 1 / 1.7, "≤ 0.59 (1.7× faster)")],
             )
         )
-    # OpenDocument copies of the Office files (make_odf.py), when the corpus has them: our reader
+    # OpenDocument copies of the Office files (make_converted.py), when the corpus has them: our reader
     # against the text extraction a user would otherwise pipe to grep.
     converted = manifest.get("converted", {})
 
@@ -187,6 +187,21 @@ def build_cases(cli: str, corpus: str, manifest: dict, threads: int) -> list:
         path = os.path.join(corpus, converted[name]["folder"])
         mine = Command(one, f"QUORVANE_THREADS=1 {q(cli)} -q --formats {name} -k {q(w)} {q(path)}", path)
         cases.append(Case(title, w, [mine, Command(label, make(path))], [(one, label, 0.1, "≤ 0.1 (10× faster)")]))
+
+    # Office 97-2003 copies, against catdoc's extractors piped to grep.
+    legacy = (
+        ("doc", "DOC", "catdoc | grep -c"),
+        ("xls", "XLS", "xls2csv | grep -c"),
+        ("ppt", "PPT", "catppt | grep -c"),
+    )
+    for name, title, label in legacy:
+        if name not in converted:
+            continue
+        path = os.path.join(corpus, converted[name]["folder"])
+        tool = label.split()[0]
+        mine = Command(one, f"QUORVANE_THREADS=1 {q(cli)} -q --formats {name} -k {q(w)} {q(path)}", path)
+        theirs = Command(label, loop(path, name, f'{tool} -d utf-8 "$f" | grep -c -F -- {q(w)}'))
+        cases.append(Case(title, w, [mine, theirs], [(one, label, 1 / 3, "≤ 0.33 (3× faster)")]))
 
     # The matching options: a katakana keyword (which the kana fold changes) searched exactly and
     # with all three options on, on one thread, in each format's folder.

@@ -7,9 +7,9 @@
 # Installs the comparison tools (Debian packages) when missing, builds quorvane-cli (and the
 # window's row-insertion harness, when the window builds) in Release into build-bench/, writes
 # the corpus into bench/corpus/<size>MB/ when it is not there yet (default 1000 MB; 20 to 50
-# MB make a quick check) with OpenDocument copies of its Office files (LibreOffice, once), then
-# times quorvane-cli against ripgrep, pdfgrep, mutool, docx2txt, xlsx2csv, odt2txt and unzip/sed
-# on the same files, prints the table of ratios and peak memory, and
+# MB make a quick check) with OpenDocument and Office 97-2003 copies of its Office files
+# (LibreOffice, once), then times quorvane-cli against ripgrep, pdfgrep, mutool, docx2txt,
+# xlsx2csv, odt2txt, catdoc/xls2csv/catppt and unzip/sed on the same files, prints the table of ratios and peak memory, and
 # writes it to bench/results/<date>-<size>MB.md. Exit status 1 when a hit-count check fails.
 # --only TEXT times only the comparisons whose corpus name holds TEXT ("text", "PDF", "PPTX"...).
 set -euo pipefail
@@ -49,7 +49,7 @@ fi
 . "$root/scripts/setup.sh"
 QUORVANE_PACKAGES+=(
   python3 ripgrep pdfgrep poppler-utils poppler-data hyperfine docx2txt xlsx2csv time unzip
-  odt2txt libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
+  odt2txt catdoc libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
 )
 ensure_packages
 
@@ -68,8 +68,8 @@ corpus=${corpus:-"$bench/corpus/${size}MB"}
 if [ ! -f "$corpus/manifest.json" ]; then
   python3 "$bench/make_corpus.py" --size "$size" --out "$corpus"
 fi
-# OpenDocument copies of the Office files, made once per corpus.
-python3 "$bench/make_odf.py" --corpus "$corpus"
+# OpenDocument and Office 97-2003 copies of the Office files, made once per corpus.
+python3 "$bench/make_converted.py" --corpus "$corpus"
 
 exec python3 "$bench/bench.py" --cli "$build/quorvane-cli" --corpus "$corpus" --runs "$runs" \
   --min-seconds "$min_seconds" --warmup "$warmup" \

@@ -9,6 +9,7 @@
 
 #include "base/diagnostics.hpp"
 #include "base/read_failure.hpp"
+#include "base/unicode_text.hpp"
 #include "search/doc/doc_structures.hpp"
 #include "search/ole2/compound_file.hpp"
 #include "search/reader.hpp"
@@ -32,24 +33,6 @@ char32_t from_compressed(unsigned char byte) {
                                                   0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                                   0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     return byte >= 0x80 && byte < 0xA0 ? WINDOWS_1252[byte - 0x80] : byte;
-}
-
-void append_utf8(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // Walks the characters at positions [begin, end) through the pieces, calling
@@ -126,7 +109,7 @@ private:
         } else if (c == 0x1E) {
             out += '-';  // a non-breaking hyphen
         } else if (c >= 0x20) {
-            append_utf8(c, out);
+            append_utf8(out, c);
         }
         // Other marks (pictures, drawn objects, note and comment anchors, optional hyphens) are no text.
     }

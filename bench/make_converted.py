@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-# Adds OpenDocument copies of a corpus's Office files, converted by LibreOffice headless.
-"""Converts the DOCX, XLSX and PPTX files of a benchmark corpus into ODT, ODS and ODP with
-LibreOffice (soffice --headless --convert-to), into the corpus folders odt/, ods/ and odp/, and
-records them in the manifest under "converted" (folder, files, bytes, largest). LibreOffice
+# Adds OpenDocument and Office 97-2003 copies of a corpus's Office files, made by LibreOffice.
+"""Converts the DOCX, XLSX and PPTX files of a benchmark corpus into ODT, ODS and ODP and into
+DOC, XLS and PPT with LibreOffice (soffice --headless --convert-to), into the corpus folders
+odt/, ods/, odp/, doc/, xls/ and ppt/, and records them in the manifest under "converted"
+(folder, files, bytes, largest). LibreOffice
 takes seconds a file, so at most --max-files of each format are converted (the first by path;
-default 150, about ten minutes). Occurrence counts are not recorded: the conversion decides
+default 150, about ten minutes for the three formats of a kind). Occurrence counts are not recorded: the conversion decides
 what text the copies hold. A corpus that has them already is left alone."""
 import argparse
 import json
@@ -15,7 +16,7 @@ import sys
 import tempfile
 import time
 
-CONVERSIONS = (("docx", "odt"), ("xlsx", "ods"), ("pptx", "odp"))
+CONVERSIONS = (("docx", "odt"), ("xlsx", "ods"), ("pptx", "odp"), ("docx", "doc"), ("xlsx", "xls"), ("pptx", "ppt"))
 BATCH = 40  # files per soffice start: one start costs seconds
 
 
@@ -64,9 +65,9 @@ def main() -> int:
     with open(manifest_path, encoding="utf-8") as f:
         manifest = json.load(f)
     converted = manifest.get("converted", {})
-    if all(target in converted for _, target in CONVERSIONS):
-        return 0
     for source, target in CONVERSIONS:
+        if target in converted:
+            continue
         started = time.monotonic()
         converted[target] = convert(args.corpus, source, target, manifest["formats"], args.max_files)
         info = converted[target]
