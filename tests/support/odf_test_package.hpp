@@ -126,4 +126,13 @@ inline void expect_exact_places(const OdfCase& c, std::string_view kind, const c
     EXPECT_FALSE(text.problem().has_value());
 }
 
+// Checks that `diagnostics` is one line, the reader's for `format` ("ODT") on `path`, naming
+// `cause_part`.
+inline void expect_one_diagnostic(std::string_view format, const std::string& diagnostics, const std::string& path,
+                                  const std::string& cause_part) {
+    EXPECT_EQ(diagnostics.rfind("quorvane: read " + std::string(format) + ": " + path + ": ", 0), 0u) << diagnostics;
+    EXPECT_EQ(diagnostics.find('\n'), diagnostics.size() - 1) << diagnostics;
+    EXPECT_NE(diagnostics.find(cause_part), std::string::npos) << diagnostics;
+}
+
 }  // namespace quorvane::testing

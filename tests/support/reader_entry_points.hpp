@@ -15,6 +15,14 @@
 
 namespace quorvane {
 
+// The places that the reader `Extract` gives for the file at `path`, kept whole.
+template <void (*Extract)(const std::string&, UnitSink&)>
+ExtractedText kept_places(const std::string& path) {
+    ExtractedText text;
+    Extract(path, text);
+    return text;
+}
+
 // A reader's places kept whole, with the reader's own failure handling (extract_pdf throws
 // ReaderFailure as its streaming form does).
 inline ExtractedText extract_text_based(const std::string& path) {
@@ -26,53 +34,25 @@ inline ExtractedText extract_pdf(const std::string& path, ReaderContext& context
     extract_pdf(path, context, text);
     return text;
 }
-inline ExtractedText extract_docx(const std::string& path) {
-    ExtractedText text;
-    extract_docx(path, text);
-    return text;
-}
-inline ExtractedText extract_xlsx(const std::string& path) {
-    ExtractedText text;
-    extract_xlsx(path, text);
-    return text;
-}
+inline ExtractedText extract_docx(const std::string& path) { return kept_places<extract_docx>(path); }
+inline ExtractedText extract_xlsx(const std::string& path) { return kept_places<extract_xlsx>(path); }
 inline ExtractedText extract_pptx_within(const std::string& path, std::uint64_t max_bytes) {
     ExtractedText text;
     extract_pptx_within(path, max_bytes, text);
     return text;
 }
 inline ExtractedText extract_pptx(const std::string& path) { return extract_pptx_within(path, MAX_PRESENTATION_BYTES); }
-inline ExtractedText extract_odt(const std::string& path) {
-    ExtractedText text;
-    extract_odt(path, text);
-    return text;
-}
+inline ExtractedText extract_odt(const std::string& path) { return kept_places<extract_odt>(path); }
 inline ExtractedText extract_ods_within(const std::string& path, std::uint64_t max_repeated_cells) {
     ExtractedText text;
     extract_ods_within(path, max_repeated_cells, text);
     return text;
 }
 inline ExtractedText extract_ods(const std::string& path) { return extract_ods_within(path, MAX_ODS_REPEATED_CELLS); }
-inline ExtractedText extract_odp(const std::string& path) {
-    ExtractedText text;
-    extract_odp(path, text);
-    return text;
-}
-inline ExtractedText extract_xls(const std::string& path) {
-    ExtractedText text;
-    extract_xls(path, text);
-    return text;
-}
-inline ExtractedText extract_doc(const std::string& path) {
-    ExtractedText text;
-    extract_doc(path, text);
-    return text;
-}
-inline ExtractedText extract_ppt(const std::string& path) {
-    ExtractedText text;
-    extract_ppt(path, text);
-    return text;
-}
+inline ExtractedText extract_odp(const std::string& path) { return kept_places<extract_odp>(path); }
+inline ExtractedText extract_xls(const std::string& path) { return kept_places<extract_xls>(path); }
+inline ExtractedText extract_doc(const std::string& path) { return kept_places<extract_doc>(path); }
+inline ExtractedText extract_ppt(const std::string& path) { return kept_places<extract_ppt>(path); }
 
 // The reader of the file's kind (by extension), kept whole; a file of no known kind gives an
 // empty text.

@@ -14,6 +14,7 @@ namespace quorvane {
 namespace {
 
 using testing::expect_exact_places;
+using testing::expect_one_diagnostic;
 using testing::odf_case_name;
 using testing::OdfCase;
 using testing::Place;
@@ -119,12 +120,6 @@ INSTANTIATE_TEST_SUITE_P(Odp, OdpPage, ::testing::ValuesIn(PAGE_CASES), odf_case
 // ---------------------------------------------------------------------------------------------
 // Failures: one diagnostic, the places before, the file's problem.
 
-void expect_one_diagnostic(const std::string& diagnostics, const std::string& path, const std::string& cause_part) {
-    EXPECT_EQ(diagnostics.rfind("quorvane: read ODP: " + path + ": ", 0), 0u) << diagnostics;
-    EXPECT_EQ(diagnostics.find('\n'), diagnostics.size() - 1) << diagnostics;
-    EXPECT_NE(diagnostics.find(cause_part), std::string::npos) << diagnostics;
-}
-
 TEST(OdpFailure, DamageKeepsTheSlidesBeforeItButNotTheComments) {
     TempDir dir;
     const std::string path = dir.file("cut.odp");
@@ -136,7 +131,7 @@ TEST(OdpFailure, DamageKeepsTheSlidesBeforeItButNotTheComments) {
     testing::write_zip(path, testing::odf_entries("presentation", content));
     const testing::OdfSearched searched = search_odf_capturing(&extract_odp, path, "k");
     EXPECT_EQ(searched.matches, (FileMatches{{{"スライド1", 1, "k1"}, {"スライド2", 1, "k2"}}, 2}));
-    expect_one_diagnostic(searched.diagnostics, path, "content.xml: XML error");
+    expect_one_diagnostic("ODP", searched.diagnostics, path, "content.xml: XML error");
     ASSERT_TRUE(searched.problem.has_value());
     EXPECT_EQ(searched.problem->kind, ProblemKind::damaged);
 
@@ -144,7 +139,7 @@ TEST(OdpFailure, DamageKeepsTheSlidesBeforeItButNotTheComments) {
     write_odf(sheet_path, "spreadsheet", "");
     const testing::OdfSearched sheet = search_odf_capturing(&extract_odp, sheet_path, "k");
     EXPECT_EQ(sheet.matches, FileMatches{});
-    expect_one_diagnostic(sheet.diagnostics, sheet_path, "not a presentation document");
+    expect_one_diagnostic("ODP", sheet.diagnostics, sheet_path, "not a presentation document");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@ namespace quorvane {
 namespace {
 
 using testing::expect_exact_places;
+using testing::expect_one_diagnostic;
 using testing::odf_case_name;
 using testing::OdfCase;
 using testing::Place;
@@ -151,12 +152,6 @@ INSTANTIATE_TEST_SUITE_P(Ods, OdsSheet, ::testing::ValuesIn(SHEET_CASES), odf_ca
 // ---------------------------------------------------------------------------------------------
 // Failures and bounds: one diagnostic, the places before, the file's problem.
 
-void expect_one_diagnostic(const std::string& diagnostics, const std::string& path, const std::string& cause_part) {
-    EXPECT_EQ(diagnostics.rfind("quorvane: read ODS: " + path + ": ", 0), 0u) << diagnostics;
-    EXPECT_EQ(diagnostics.find('\n'), diagnostics.size() - 1) << diagnostics;
-    EXPECT_NE(diagnostics.find(cause_part), std::string::npos) << diagnostics;
-}
-
 std::vector<std::string> locations(const FileMatches& matches) {
     std::vector<std::string> found;
     for (const MatchRecord& record : matches.records) found.push_back(record.location);
@@ -184,7 +179,8 @@ TEST(OdsFailure, ATextBeyondTheSheetIsDamageAfterThePlacesBeforeIt) {
                   sheet("A", row(text_cell("k"))) + sheet("B", c.rows) + sheet("C", row(text_cell("k"))));
         const testing::OdfSearched searched = search_odf_capturing(&extract_ods, path, "k");
         EXPECT_EQ(locations(searched.matches), std::vector<std::string>{"A!A1"});
-        expect_one_diagnostic(searched.diagnostics, path, "sheet \"B\": a cell with text or a comment lies beyond");
+        expect_one_diagnostic("ODS", searched.diagnostics, path,
+                              "sheet \"B\": a cell with text or a comment lies beyond");
         ASSERT_TRUE(searched.problem.has_value());
         EXPECT_EQ(searched.problem->kind, ProblemKind::partly_read);
     }
@@ -202,7 +198,7 @@ TEST(OdsFailure, RepeatsStopAtTheirBoundWithTheCellsBeforeIt) {
     ExtractedText text = extract_ods_within(path, 4);
     const std::string diagnostics = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(locations(text.match("k")), (std::vector<std::string>{"S!A1", "S!B1", "S!C1", "S!A2", "S!B2"}));
-    expect_one_diagnostic(diagnostics, path, "sheet \"S\": repeated cells stand for more than 4 further cells");
+    expect_one_diagnostic("ODS", diagnostics, path, "sheet \"S\": repeated cells stand for more than 4 further cells");
     ASSERT_TRUE(text.problem().has_value());
     EXPECT_EQ(text.problem()->kind, ProblemKind::over_limit);
 }
@@ -216,13 +212,13 @@ TEST(OdsFailure, DamagedXmlInASheetKeepsTheSheetsBeforeIt) {
     testing::write_zip(path, testing::odf_entries("spreadsheet", content));
     const testing::OdfSearched searched = search_odf_capturing(&extract_ods, path, "k");
     EXPECT_EQ(locations(searched.matches), (std::vector<std::string>{"A!A1", "B!A1"}));
-    expect_one_diagnostic(searched.diagnostics, path, "sheet \"B\": content.xml: XML error");
+    expect_one_diagnostic("ODS", searched.diagnostics, path, "sheet \"B\": content.xml: XML error");
     // A text document under the extension is no spreadsheet.
     const std::string text_path = dir.file("text.ods");
     write_odf(text_path, "text", "<text:p>k</text:p>");
     const testing::OdfSearched text = search_odf_capturing(&extract_ods, text_path, "k");
     EXPECT_EQ(text.matches, FileMatches{});
-    expect_one_diagnostic(text.diagnostics, text_path, "not a spreadsheet document");
+    expect_one_diagnostic("ODS", text.diagnostics, text_path, "not a spreadsheet document");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ namespace quorvane {
 namespace {
 
 using testing::expect_exact_places;
+using testing::expect_one_diagnostic;
 using testing::odf_case_name;
 using testing::OdfCase;
 using testing::Place;
@@ -160,12 +161,6 @@ INSTANTIATE_TEST_SUITE_P(Odt, OdtBody, ::testing::ValuesIn(BODY_CASES), odf_case
 // ---------------------------------------------------------------------------------------------
 // Files it cannot read whole: one diagnostic, the places before the failure, the file's problem.
 
-void expect_one_diagnostic(const std::string& diagnostics, const std::string& path, const std::string& cause_part) {
-    EXPECT_EQ(diagnostics.rfind("quorvane: read ODT: " + path + ": ", 0), 0u) << diagnostics;
-    EXPECT_EQ(diagnostics.find('\n'), diagnostics.size() - 1) << diagnostics;
-    EXPECT_NE(diagnostics.find(cause_part), std::string::npos) << diagnostics;
-}
-
 TEST(OdtFailure, FilesThatAreNotTextDocumentsGiveNothingAndOneDiagnostic) {
     TempDir dir;
     struct Case {
@@ -197,14 +192,14 @@ TEST(OdtFailure, FilesThatAreNotTextDocumentsGiveNothingAndOneDiagnostic) {
         }
         const testing::OdfSearched searched = search_odf_capturing(&extract_odt, path, "横浜");
         EXPECT_EQ(searched.matches, FileMatches{});
-        expect_one_diagnostic(searched.diagnostics, path, c.cause);
+        expect_one_diagnostic("ODT", searched.diagnostics, path, c.cause);
         ASSERT_TRUE(searched.problem.has_value());
         EXPECT_EQ(searched.problem->kind, ProblemKind::damaged);
     }
     const std::string missing = dir.file("missing.odt");
     const testing::OdfSearched searched = search_odf_capturing(&extract_odt, missing, "横浜");
     EXPECT_EQ(searched.matches, FileMatches{});
-    expect_one_diagnostic(searched.diagnostics, missing, "");
+    expect_one_diagnostic("ODT", searched.diagnostics, missing, "");
     ASSERT_TRUE(searched.problem.has_value());
     EXPECT_EQ(searched.problem->kind, ProblemKind::unreadable);
 }
@@ -220,7 +215,7 @@ TEST(OdtFailure, DamageKeepsTheParagraphsBeforeItButNotTheComments) {
     testing::write_zip(path, testing::odf_entries("text", content));
     const testing::OdfSearched searched = search_odf_capturing(&extract_odt, path, "横浜");
     EXPECT_EQ(searched.matches, (FileMatches{{{"行1", 1, "横浜一"}, {"行2", 1, "横浜二"}}, 2}));
-    expect_one_diagnostic(searched.diagnostics, path, "content.xml: XML error");
+    expect_one_diagnostic("ODT", searched.diagnostics, path, "content.xml: XML error");
     ASSERT_TRUE(searched.problem.has_value());
     EXPECT_EQ(searched.problem->kind, ProblemKind::damaged);
 }
@@ -238,7 +233,7 @@ TEST(OdtFailure, APasswordProtectedPackageIsToldApartFromADamagedOne) {
         const testing::OdfSearched searched = search_odf_capturing(&extract_odt, path, "横浜");
         if (encrypted) {
             EXPECT_EQ(searched.matches, FileMatches{});
-            expect_one_diagnostic(searched.diagnostics, path, "protected by a password");
+            expect_one_diagnostic("ODT", searched.diagnostics, path, "protected by a password");
             ASSERT_TRUE(searched.problem.has_value());
             EXPECT_EQ(searched.problem->kind, ProblemKind::password_protected);
         } else {
