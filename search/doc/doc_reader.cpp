@@ -1,4 +1,4 @@
-// The DOC reader: a Word 97-2003 document's paragraphs from its piece table, then its comments as one place.
+// The DOC reader: a Word 97-2003 document's paragraphs and text boxes from its piece table, then its comments.
 #include <algorithm>
 #include <exception>
 #include <optional>
@@ -140,34 +140,83 @@ DocStreams read_streams(const std::string& path) {
     return streams;
 }
 
-// The main document's paragraphs, "行{idx}" numbered over all of them, table cells' included;
-// a table row's end mark is no paragraph.
-void add_paragraphs(const DocStreams& doc, const std::vector<DocPiece>& pieces, std::uint64_t& budget, UnitSink& out) {
-    DocParagraphProperties properties(doc.word_document, doc.table, doc.fib.paragraph_pages);
-    const std::vector<std::uint32_t> section_ends = read_doc_section_ends(doc.table, doc.fib.sections);
-    VisibleText visible;
-    std::string text;
-    std::size_t number = 0;
-    const auto end_paragraph = [&] {
-        ++number;
-        if (!text.empty()) out.add_valid_unit("行" + std::to_string(number), text);
-        text.clear();
-    };
-    walk_characters(
-        pieces, doc.word_document, 0, doc.fib.main_characters, budget,
-        [&](char32_t c, std::uint32_t offset, std::uint32_t cp) {
-            // A row's end mark (0x07, or 0x0D in a table inside a table) is no paragraph.
-            if (c == PARAGRAPH_END || c == CELL_END) {
-                if (!properties.is_row_end(offset)) return end_paragraph();
-                text.clear();
-                return;
-            }
-            if (c == PAGE_OR_SECTION_BREAK && std::binary_search(section_ends.begin(), section_ends.end(), cp + 1))
-                return end_paragraph();
-            visible.take(c, text);
-        });
-    if (!text.empty()) end_paragraph();
-}
+// The main document's paragraphs, "行{idx}" numbered over all of them, table cells' included (a
+// table row's end mark is no paragraph), and after each paragraph the paragraphs of the text
+// boxes anchored in it, numbered on in turn, as the DOCX reader lists a frame's paragraphs.
+class MainParagraphs {
+public:
+    MainParagraphs(const DocStreams& doc, const std::vector<DocPiece>& pieces, std::uint64_t& budget, UnitSink& out)
+        : doc_(doc),
+          pieces_(pieces),
+          budget_(budget),
+          out_(out),
+          properties_(doc.word_document, doc.table, doc.fib.paragraph_pages),
+          section_ends_(read_doc_section_ends(doc.table, doc.fib.sections)) {
+        const DocFib& fib = doc.fib;
+        text_boxes_at_ = std::uint64_t{fib.main_characters} + fib.footnote_characters + fib.header_characters +
+                         fib.macro_characters + fib.comment_characters + fib.endnote_characters;
+        // Damaged text box tables lose the text boxes only: the file counts as read in part.
+        try {
+            boxes_ = read_doc_text_boxes(doc.table, fib);
+        } catch (const std::exception& e) {
+            report_part_failure(out, "text boxes", e);
+        }
+    }
+
+    void add() {
+        add_range(0, doc_.fib.main_characters, true);
+        add_text_boxes_before(doc_.fib.main_characters);
+    }
+
+private:
+    // The paragraphs of the characters [begin, end); in the main text, each followed by the
+    // text boxes anchored in it.
+    void add_range(std::uint64_t begin, std::uint64_t end, bool main) {
+        VisibleText visible;
+        std::string text;
+        const auto end_paragraph = [&](std::uint64_t after) {
+            ++number_;
+            if (!text.empty()) out_.add_valid_unit("行" + std::to_string(number_), text);
+            text.clear();
+            if (main) add_text_boxes_before(after);
+        };
+        walk_characters(pieces_, doc_.word_document, begin, end, budget_,
+                        [&](char32_t c, std::uint32_t offset, std::uint32_t cp) {
+                            // A row's end mark (0x07, or 0x0D in a table inside a table) is no paragraph.
+                            if (c == PARAGRAPH_END || c == CELL_END) {
+                                if (!properties_.is_row_end(offset)) return end_paragraph(cp + 1);
+                                text.clear();
+                                return;
+                            }
+                            if (main && c == PAGE_OR_SECTION_BREAK &&
+                                std::binary_search(section_ends_.begin(), section_ends_.end(), cp + 1))
+                                return end_paragraph(cp + 1);
+                            visible.take(c, text);
+                        });
+        if (!text.empty()) end_paragraph(end);
+    }
+
+    // The text boxes not yet added whose shape is anchored before main-text position `position`.
+    // A story's last character is the mark that closes the story, after its last paragraph's
+    // own mark: it is no paragraph.
+    void add_text_boxes_before(std::uint64_t position) {
+        while (next_box_ < boxes_.size() && boxes_[next_box_].anchor < position) {
+            const DocTextBox box = boxes_[next_box_++];
+            if (box.end > box.begin) add_range(text_boxes_at_ + box.begin, text_boxes_at_ + box.end - 1, false);
+        }
+    }
+
+    const DocStreams& doc_;
+    const std::vector<DocPiece>& pieces_;
+    std::uint64_t& budget_;
+    UnitSink& out_;
+    DocParagraphProperties properties_;
+    std::vector<std::uint32_t> section_ends_;
+    std::uint64_t text_boxes_at_ = 0;  // where the text box sub-document starts
+    std::vector<DocTextBox> boxes_;
+    std::size_t next_box_ = 0;
+    std::size_t number_ = 0;
+};
 
 // The comments (the annotation sub-document) as one place "コメント": their texts joined, the
 // paragraph marks between them left out as the DOCX reader's tag removal leaves them out. A
@@ -200,7 +249,7 @@ void extract_doc(const std::string& path, UnitSink& out) {
         const DocStreams doc = read_streams(path);
         const std::vector<DocPiece> pieces = read_doc_pieces(doc.table, doc.fib.piece_table, doc.word_document.size());
         std::uint64_t budget = MAX_DOC_CHARACTERS;
-        add_paragraphs(doc, pieces, budget, out);
+        MainParagraphs(doc, pieces, budget, out).add();
         add_comments(doc, pieces, budget, out);
     } catch (const std::exception& failure) {
         print_diagnostic("read DOC", path, failure.what());

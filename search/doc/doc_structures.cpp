@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace quorvane {
 
@@ -18,6 +19,11 @@ constexpr std::uint16_t FLAG_OBFUSCATED = 0x8000;
 constexpr std::size_t PAIR_SECTIONS = 6;
 constexpr std::size_t PAIR_PARAGRAPH_PAGES = 13;
 constexpr std::size_t PAIR_PIECE_TABLE = 33;
+constexpr std::size_t PAIR_SHAPE_ANCHORS = 40;
+constexpr std::size_t PAIR_TEXT_BOX_STORIES = 56;
+// Sizes of a shape's record (SPA) and of a text box story's (FTXBXS) after the positions.
+constexpr std::size_t SHAPE_BYTES = 26;
+constexpr std::size_t STORY_BYTES = 22;
 constexpr std::uint32_t COMPRESSED_BIT = 0x40000000;
 constexpr std::size_t FKP_BYTES = 512;
 // Paragraph properties that end a table row, and their operand sizes' exceptions.
@@ -88,6 +94,10 @@ DocFib read_doc_fib(std::string_view stream) {
     fib.header_characters = u32_at(stream, longs_at + 20);
     fib.macro_characters = u32_at(stream, longs_at + 24);
     fib.comment_characters = u32_at(stream, longs_at + 28);
+    if (longs > 9) {
+        fib.endnote_characters = u32_at(stream, longs_at + 32);
+        fib.text_box_characters = u32_at(stream, longs_at + 36);
+    }
     const std::size_t pairs = u16_at(stream, longs_at + 4 * longs);
     if (pairs <= PAIR_PIECE_TABLE) damaged("the file information block has no piece table");
     const std::size_t pairs_at = longs_at + 4 * longs + 2;
@@ -97,6 +107,10 @@ DocFib read_doc_fib(std::string_view stream) {
     fib.piece_table = pair(PAIR_PIECE_TABLE);
     fib.paragraph_pages = pair(PAIR_PARAGRAPH_PAGES);
     fib.sections = pair(PAIR_SECTIONS);
+    if (pairs > PAIR_TEXT_BOX_STORIES) {
+        fib.shape_anchors = pair(PAIR_SHAPE_ANCHORS);
+        fib.text_box_stories = pair(PAIR_TEXT_BOX_STORIES);
+    }
     return fib;
 }
 
@@ -129,6 +143,44 @@ std::vector<DocPiece> read_doc_pieces(std::string_view table, DocExtent extent, 
         pieces.push_back(piece);
     }
     return pieces;
+}
+
+std::vector<DocTextBox> read_doc_text_boxes(std::string_view table, const DocFib& fib) {
+    std::vector<DocTextBox> boxes;
+    if (fib.text_box_characters == 0 || fib.text_box_stories.length == 0 || fib.shape_anchors.length == 0) return boxes;
+    // The shapes: n + 1 positions, then n records that start with the shape's identifier.
+    const std::string_view shapes = extent_of(table, fib.shape_anchors, "the table of shapes");
+    if (shapes.size() < 4 || (shapes.size() - 4) % (4 + SHAPE_BYTES) != 0) damaged("the table of shapes is malformed");
+    const std::size_t shape_count = (shapes.size() - 4) / (4 + SHAPE_BYTES);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> anchor_of;  // (identifier, position)
+    anchor_of.reserve(shape_count);
+    for (std::size_t i = 0; i < shape_count; ++i) {
+        const std::uint32_t position = u32_at(shapes, 4 * i);
+        if (position < fib.main_characters)
+            anchor_of.emplace_back(u32_at(shapes, 4 * (shape_count + 1) + SHAPE_BYTES * i), position);
+    }
+    std::stable_sort(anchor_of.begin(), anchor_of.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The stories: n + 1 positions in the sub-document, then n records naming the shape.
+    const std::string_view stories = extent_of(table, fib.text_box_stories, "the table of text boxes");
+    if (stories.size() < 4 || (stories.size() - 4) % (4 + STORY_BYTES) != 0)
+        damaged("the table of text boxes is malformed");
+    const std::size_t story_count = (stories.size() - 4) / (4 + STORY_BYTES);
+    for (std::size_t i = 0; i < story_count; ++i) {
+        const std::uint32_t begin = u32_at(stories, 4 * i);
+        const std::uint32_t end = u32_at(stories, 4 * i + 4);
+        if (end < begin || end > fib.text_box_characters) damaged("a text box's story lies outside its sub-document");
+        const std::size_t record = 4 * (story_count + 1) + STORY_BYTES * i;
+        const bool reusable = u16_at(stories, record + 8) != 0;
+        const std::uint32_t shape = u32_at(stories, record + 14);
+        const auto found = std::lower_bound(anchor_of.begin(), anchor_of.end(), shape,
+                                            [](const auto& entry, std::uint32_t id) { return entry.first < id; });
+        if (reusable || found == anchor_of.end() || found->first != shape) continue;
+        boxes.push_back(DocTextBox{found->second, begin, end});
+    }
+    std::stable_sort(boxes.begin(), boxes.end(),
+                     [](const DocTextBox& a, const DocTextBox& b) { return a.anchor < b.anchor; });
+    return boxes;
 }
 
 std::vector<std::uint32_t> read_doc_section_ends(std::string_view table, DocExtent extent) {

@@ -29,9 +29,13 @@ struct DocFib {
     std::uint32_t header_characters = 0;
     std::uint32_t macro_characters = 0;
     std::uint32_t comment_characters = 0;
-    DocExtent piece_table;      // the CLX
-    DocExtent paragraph_pages;  // PlcBtePapx
-    DocExtent sections;         // PlcfSed
+    std::uint32_t endnote_characters = 0;
+    std::uint32_t text_box_characters = 0;  // the main document's text boxes
+    DocExtent piece_table;                  // the CLX
+    DocExtent paragraph_pages;              // PlcBtePapx
+    DocExtent sections;                     // PlcfSed
+    DocExtent shape_anchors;                // PlcSpaMom: the main document's drawn shapes
+    DocExtent text_box_stories;             // PlcftxbxTxt: the main document's text box stories
 };
 
 // Reads the file information block. Throws std::runtime_error when the stream is not a Word
@@ -54,6 +58,19 @@ std::vector<DocPiece> read_doc_pieces(std::string_view table, DocExtent extent, 
 // The character positions at which a section ends (the position after its section mark), from
 // the PlcfSed at `extent`; empty when there is none or it is damaged.
 std::vector<std::uint32_t> read_doc_section_ends(std::string_view table, DocExtent extent);
+
+// A text box of the main document: its story, characters [begin, end) counted from the start
+// of the text box sub-document, and the main-document position of the shape that shows it.
+struct DocTextBox {
+    std::uint32_t anchor = 0;
+    std::uint32_t begin = 0;
+    std::uint32_t end = 0;
+};
+
+// The main document's text boxes whose shape is anchored in the main text, by anchor position
+// (text boxes at one position in story order); stories reused for no shape are left out.
+// Throws std::runtime_error when the shape or story tables are damaged.
+std::vector<DocTextBox> read_doc_text_boxes(std::string_view table, const DocFib& fib);
 
 // Tells the paragraph marks of table row ends (which are no paragraphs) from the others, by
 // the paragraph properties of the mark at a byte offset of the WordDocument stream.

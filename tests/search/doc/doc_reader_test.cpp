@@ -50,8 +50,10 @@ TEST(DocReader, GivesTheRecordsOfTheSameDocumentSavedAsDocx) {
          {"東京", "大阪", "HYPERLINK", "example", "二段目", "改行後", "café", "“quoted”", "Tab", "太郎", "二行目",
           "脚注", "ヘッダー"}},
         {FIXTURES + "/doc/minutes.doc", FIXTURES + "/docx/minutes.docx", {"東京", "会議", "議事", "予算", "の"}},
-        // Before its text frame only: see TextFramesAreNotRead.
-        {FIXTURES + "/doc/layout.doc", FIXTURES + "/docx/layout.docx", {"東京", "支社", "内訳", "売上", "図の"}},
+        // A text frame's paragraph follows the paragraph of its anchor in both.
+        {FIXTURES + "/doc/layout.doc",
+         FIXTURES + "/docx/layout.docx",
+         {"東京", "支社", "内訳", "売上", "図の", "枠の中", "横浜", "項目"}},
     };
     for (const Pair& pair : pairs)
         for (const char* keyword : pair.keywords) {
@@ -90,16 +92,15 @@ TEST(DocReader, ReadsTheFieldsDocumentAsItsReaderSeesIt) {
                            8}));
 }
 
-// A text frame's text stands in the DOC's text box sub-document, which is not read: its words
-// are not found and its paragraph is not counted, so the paragraphs after it are numbered one
-// lower than in the DOCX, whose reader lists the frame's paragraph after its anchor's.
-TEST(DocReader, TextFramesAreNotRead) {
+// A text frame's text stands in the DOC's text box sub-document; its paragraph is numbered
+// after the paragraph that anchors the frame, and the paragraphs after it on from there.
+TEST(DocReader, ATextFramesParagraphFollowsItsAnchorsParagraph) {
     const std::string doc = FIXTURES + "/doc/layout.doc";
-    const std::string docx = FIXTURES + "/docx/layout.docx";
-    EXPECT_EQ(search_in_docx(docx, "横浜").records.at(2).location, "行8");
-    EXPECT_EQ(search_in_docx(docx, "項目").records.at(0).location, "行9");
-    EXPECT_EQ(search_in_doc(doc, "項目"), (FileMatches{{{"行8", 1, "項目 横浜 次の行"}}, 1}));
-    EXPECT_EQ(search_in_doc(doc, "枠の中"), FileMatches{});
+    EXPECT_EQ(search_in_doc(doc, "項目"), (FileMatches{{{"行9", 1, "項目 横浜 次の行"}}, 1}));
+    const FileMatches frame = search_in_doc(doc, "枠の中");
+    ASSERT_EQ(frame.records.size(), 1u);
+    EXPECT_EQ(frame.records[0].location,
+              search_in_docx(FIXTURES + "/docx/layout.docx", "枠の中").records.at(0).location);
 }
 
 // A piece of a hand-built document: its text and how it is stored.
@@ -208,6 +209,77 @@ TEST(DocReader, APieceTableOfBothEncodingsWithFields) {
     EXPECT_EQ(extracted.match("tail"), (FileMatches{{{"行3", 1, "tail"}}, 1}));
     EXPECT_EQ(extracted.match("PAGE"), FileMatches{});
     EXPECT_EQ(extracted.match("separator"), FileMatches{});
+}
+
+// A document of two main paragraphs with shapes anchored in them, and after the main text the
+// text box sub-document: story 0 "箱A" shown by shape 30 (anchored in paragraph 2), story 1
+// "箱B" and "二" by shape 10 (paragraph 1), story 2 "箱C" kept for reuse by no shape, and the
+// closing story. `patch` may damage the table stream before the file is built.
+template <typename Patch>
+std::string document_with_text_boxes(Patch patch) {
+    const std::string main = "前\x08\r後\x08\x08\r";
+    // Each story closes with a mark of its own after its last paragraph's.
+    const std::string boxes = "箱A\r\r箱B\r二\r\r箱C\r\r\r";
+    WordStreams streams = word_streams({{main, false}, {boxes, false}}, 7);
+    testing::put_le32(streams.word_document, 64 + 28, 0);   // no comments
+    testing::put_le32(streams.word_document, 64 + 36, 15);  // the text box sub-document
+    const auto add_table = [&streams](std::size_t pair, const std::string& bytes) {
+        testing::put_le32(streams.word_document, 154 + pair * 8, static_cast<std::uint32_t>(streams.table.size()));
+        testing::put_le32(streams.word_document, 154 + pair * 8 + 4, static_cast<std::uint32_t>(bytes.size()));
+        streams.table += bytes;
+    };
+    std::string shapes;
+    for (const std::uint32_t position : {1, 4, 5, 7}) append_le32(shapes, position);
+    for (const std::uint32_t shape : {10, 20, 30}) {
+        append_le32(shapes, shape);
+        shapes.append(22, '\0');
+    }
+    std::string stories;
+    for (const std::uint32_t position : {0, 4, 10, 14, 15}) append_le32(stories, position);
+    const std::pair<std::uint32_t, bool> records[] = {{30, false}, {10, false}, {20, true}, {0, false}};
+    for (const auto& [shape, reusable] : records) {
+        append_le32(stories, 1);
+        append_le32(stories, 0);
+        append_le16(stories, reusable ? 1 : 0);
+        append_le32(stories, 0);
+        append_le32(stories, shape);
+        append_le32(stories, 0);
+    }
+    add_table(40, shapes);
+    add_table(56, stories);
+    patch(streams);
+    return build_compound_file({{"WordDocument", streams.word_document}, {"0Table", streams.table}});
+}
+
+// Each text box's paragraphs follow the paragraph its shape is anchored in, in the order of the
+// anchors, whatever the order of the stories; a story no shape shows is not read.
+TEST(DocReader, TextBoxesFollowTheParagraphsOfTheirAnchors) {
+    TempDir dir;
+    const std::string path = dir.file("boxes.doc");
+    write_file(path, document_with_text_boxes([](WordStreams&) {}));
+    const ExtractedText extracted = extract_doc(path);
+    EXPECT_FALSE(extracted.problem());
+    EXPECT_EQ(extracted.match("箱"), (FileMatches{{{"行2", 1, "箱B"}, {"行5", 1, "箱A"}}, 2}));
+    EXPECT_EQ(extracted.match("二"), (FileMatches{{{"行3", 1, "二"}}, 1}));
+    EXPECT_EQ(extracted.match("後"), (FileMatches{{{"行4", 1, "後"}}, 1}));
+}
+
+// A damaged table of text boxes loses the text boxes only: the main text is numbered as if it
+// had none, and the file counts as read in part.
+TEST(DocReader, DamagedTextBoxTablesLoseTheTextBoxesOnly) {
+    TempDir dir;
+    const std::string path = dir.file("boxes.doc");
+    write_file(path, document_with_text_boxes([](WordStreams& streams) {
+                   // The second story's end past the sub-document's 15 characters.
+                   const std::size_t stories = streams.table.size() - (5 * 4 + 4 * 22);
+                   testing::put_le32(streams.table, stories + 8, 99);
+               }));
+    const ExtractedText extracted = extract_doc(path);
+    EXPECT_EQ(extracted.match("後"), (FileMatches{{{"行2", 1, "後"}}, 1}));
+    EXPECT_EQ(extracted.match("箱"), FileMatches{});
+    ASSERT_TRUE(extracted.problem());
+    EXPECT_EQ(extracted.problem()->kind, ProblemKind::partly_read);
+    EXPECT_NE(extracted.problem()->detail.find("text boxes"), std::string::npos);
 }
 
 // Documents that cannot be read: one diagnostic each, no places, and the kind of problem.
