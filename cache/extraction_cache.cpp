@@ -144,6 +144,7 @@ void ExtractionCache::open() {
     writer_db_ = std::make_unique<SqliteDb>(database_path_, false);
     writer_db_->set_busy_timeout(WRITER_BUSY_MS);
     prepare_schema(*writer_db_);
+    last_use_stamp_ = writer_db_->query_int("SELECT COALESCE(MAX(last_used), 0) FROM readings");
     // A reader now, so that a database that cannot be read fails here, once, not per file.
     give_back_reader(std::make_unique<ReadConnection>(database_path_));
 }
@@ -216,7 +217,8 @@ std::optional<CachedReading> ExtractionCache::find(const FileKey& key) {
             // A wrong checksum or a damaged reading: dropped, and the file read again.
         }
         give_back_reader(std::move(reader));
-        enqueue(PendingWrite{reading ? PendingWrite::Kind::touch : PendingWrite::Kind::drop, key, {}, now_ms()});
+        if (reading) hits_.fetch_add(1);
+        enqueue(PendingWrite{reading ? PendingWrite::Kind::touch : PendingWrite::Kind::drop, key, {}});
         return reading;
     } catch (const std::bad_alloc&) {
         return std::nullopt;
@@ -229,8 +231,7 @@ std::optional<CachedReading> ExtractionCache::find(const FileKey& key) {
 void ExtractionCache::store(const FileKey& key, const CachedReading& reading) {
     if (off_.load()) return;
     try {
-        enqueue(
-            PendingWrite{PendingWrite::Kind::store, key, zstd_compress(reading.serialized(), ZSTD_LEVEL), now_ms()});
+        enqueue(PendingWrite{PendingWrite::Kind::store, key, zstd_compress(reading.serialized(), ZSTD_LEVEL)});
     } catch (const std::bad_alloc&) {
         // No memory for the compressed reading: it is not kept.
     } catch (const std::exception& failure) {
@@ -307,10 +308,10 @@ void ExtractionCache::write_batch(std::deque<PendingWrite>& batch) {
                     const auto stored =
                         static_cast<std::int64_t>(write.frame.size() + key.path.size()) + ROW_OVERHEAD_BYTES;
                     statement.bind_int(9, stored);
-                    statement.bind_int(10, write.when_ms);
+                    statement.bind_int(10, use_stamp());
                     written_since_prune_ += stored;
                 } else if (write.kind == PendingWrite::Kind::touch) {
-                    statement.bind_int(2, write.when_ms);
+                    statement.bind_int(2, use_stamp());
                 }
                 statement.step();
             }
@@ -335,6 +336,11 @@ void ExtractionCache::write_batch(std::deque<PendingWrite>& batch) {
     } catch (const std::exception& failure) {
         fail(failure);
     }
+}
+
+std::int64_t ExtractionCache::use_stamp() {
+    last_use_stamp_ = std::max(now_ms(), last_use_stamp_ + 1);
+    return last_use_stamp_;
 }
 
 void ExtractionCache::prune() {

@@ -66,6 +66,9 @@ public:
     // The largest reading kept (bytes before compression).
     std::size_t max_reading_bytes() const;
 
+    // Readings found and replayed so far (the others were read from their files).
+    std::uint64_t hits() const { return hits_.load(); }
+
     // Waits until every write queued so far is committed (or dropped after a failure).
     void flush();
 
@@ -75,7 +78,6 @@ private:
         enum class Kind { store, touch, drop } kind = Kind::store;
         FileKey key;
         std::string frame;  // the compressed reading, for a store
-        std::int64_t when_ms = 0;
     };
 
     void open();
@@ -85,6 +87,9 @@ private:
     void run_writer();
     void write_batch(std::deque<PendingWrite>& batch);
     void prune();
+    // The time of a use (milliseconds since the epoch), later than every stamp this cache gave
+    // before, so that uses written in one millisecond keep their order for the bound.
+    std::int64_t use_stamp();
     // Prints the diagnostic (once), turns the cache off, and notes a damaged database.
     void fail(const std::exception& failure) noexcept;
     void set_aside_damaged_database() noexcept;
@@ -94,10 +99,12 @@ private:
     std::atomic<bool> off_{true};
     std::atomic<bool> reported_{false};
     std::atomic<bool> damaged_{false};
+    std::atomic<std::uint64_t> hits_{0};
 
     std::unique_ptr<SqliteDb> writer_db_;   // used by the writer thread only, once it runs
     std::int64_t written_since_prune_ = 0;  // writer thread only
     bool wrote_ = false;                    // writer thread only
+    std::int64_t last_use_stamp_ = 0;       // writer thread only; see use_stamp()
 
     std::mutex pool_mutex_;
     std::vector<std::unique_ptr<ReadConnection>> idle_readers_;  // guarded by pool_mutex_
