@@ -45,6 +45,9 @@ constexpr int READER_BUSY_MS = 250;
 constexpr int WRITER_BUSY_MS = 5000;
 // Readings queued for the writer take at most this much memory; more are dropped.
 constexpr std::size_t MAX_QUEUED_BYTES = std::size_t{64} << 20;
+// The writer gathers stores for up to this long, or this many bytes, before it commits them.
+constexpr std::chrono::milliseconds BATCH_WAIT{100};
+constexpr std::size_t BATCH_BYTES = std::size_t{8} << 20;
 // The largest reading kept, before compression.
 constexpr std::size_t MAX_READING_BYTES = std::size_t{512} << 20;
 // Fast compression: the first search, which fills the cache, must stay about as fast as one
@@ -262,6 +265,9 @@ void ExtractionCache::run_writer() {
     for (;;) {
         queue_changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
         if (queue_.empty()) break;  // closing, nothing left
+        // A moment for more to come, so that a run commits a few large batches rather than one
+        // transaction per file.
+        queue_changed_.wait_for(lock, BATCH_WAIT, [this] { return closing_ || queued_bytes_ >= BATCH_BYTES; });
         std::deque<PendingWrite> batch;
         batch.swap(queue_);
         queued_bytes_ = 0;
