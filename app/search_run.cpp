@@ -11,8 +11,8 @@
 #include <variant>
 
 #include "app/file_search_app.hpp"
-#include "cache/cache_place.hpp"
 #include "base/diagnostics.hpp"
+#include "cache/cache_place.hpp"
 #include "searchrun/collect_files.hpp"
 #include "searchrun/keywords.hpp"
 #include "searchrun/run_texts.hpp"

@@ -10,9 +10,9 @@
 
 #include "app/file_search_app.hpp"
 #include "base/diagnostics.hpp"
+#include "base/unicode_text.hpp"
 #include "cache/cache_place.hpp"
 #include "cache/extraction_cache.hpp"
-#include "base/unicode_text.hpp"
 #include "ui/platform.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/settings_window.hpp"

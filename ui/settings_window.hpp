@@ -53,9 +53,9 @@ struct FormatBox {
 // from top to bottom: the group "画像設定" with the picture cell and the button "画像選択",
 // the group "テキスト設定" with the text field and the two editable drop-downs, the group
 // "検索するファイル形式" with a check box per known format, a row with the extraction cache's
-// check box, the size it takes and the button "キャッシュを消去", and a frame with the button "閉じる". The button and the
-// close box both emit `close_requested`; the owner's handler stores the choices and destroys the window. A close while
-// the parent is hidden (the program ending) emits nothing.
+// check box, the size it takes and the button "キャッシュを消去", and a frame with the button "閉じる". The button and
+// the close box both emit `close_requested`; the owner's handler stores the choices and destroys the window. A close
+// while the parent is hidden (the program ending) emits nothing.
 class SettingsWindow final : public QWidget {
     Q_OBJECT
 
