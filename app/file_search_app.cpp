@@ -39,6 +39,7 @@ FileSearchApp::FileSearchApp(QWidget& root_window, Platform& platform) : root(&r
     display_font_family = QString::fromStdString(settings.display_font_family);
     display_font_size = settings.display_font_size;
     matching_settings_ = settings.matching;
+    cache_enabled_ = settings.cache;
     formats_ = settings.formats ? format_set_from_names(*settings.formats) : target_exts();
     for (std::size_t i = 0; i < folder_vars.size(); ++i) {
         folder_vars[i].set(QString::fromStdString(settings.folders[i]));

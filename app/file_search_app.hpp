@@ -106,6 +106,11 @@ public:
     // dot. The formats hold for the next run and are stored at once; the last one left checked
     // stays (its box cannot be unchecked).
     void set_format(const std::string& extension, bool on);
+    // The extraction cache's check box: stored in config.json at once.
+    void set_cache_enabled(bool on);
+    // Empties the extraction cache on a thread of its own (a large one takes a while), then
+    // shows its new size in the settings window if it is open.
+    void clear_extraction_cache();
 
     // The settings window and the display panel.
     void open_settings();
@@ -170,6 +175,8 @@ private:
     // The rows of the current or last run.
     ResultList results;
     std::shared_ptr<MessageQueue> result_queue = std::make_shared<MessageQueue>();
+    // Whether documents' text is kept in the extraction cache (config.json "cache").
+    bool cache_enabled_ = true;
     QPointer<SettingsWindow> settings_window;
     QPointer<QLabel> settings_image_label;
     QPixmap settings_preview_image;

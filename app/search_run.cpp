@@ -12,6 +12,7 @@
 
 #include "app/file_search_app.hpp"
 #include "base/diagnostics.hpp"
+#include "cache/cache_place.hpp"
 #include "searchrun/collect_files.hpp"
 #include "searchrun/keywords.hpp"
 #include "searchrun/run_texts.hpp"
@@ -96,6 +97,10 @@ void FileSearchApp::start_search() {
 
     SearchJob job{std::move(input.keywords), mode, std::move(files)};
     job.options = options;
+    if (cache_enabled_) {
+        const std::string cache_folder = default_cache_folder();
+        if (!cache_folder.empty()) job.cache = CacheSettings{cache_folder};
+    }
     try {
         // Detached: the program never waits for a worker. The worker holds its own references
         // to the flag and the queue, so they live as long as it does.

@@ -1,12 +1,18 @@
 // FileSearchApp's settings: the matching options, the formats collected, and the settings
 // window (opening it, choosing the picture, storing the choices when it closes).
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <thread>
+
 #include "app/file_search_app.hpp"
+#include "base/diagnostics.hpp"
 #include "base/unicode_text.hpp"
+#include "cache/cache_place.hpp"
+#include "cache/extraction_cache.hpp"
 #include "ui/platform.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/settings_window.hpp"
@@ -50,6 +56,36 @@ void FileSearchApp::set_format(const std::string& extension, bool on) {
     if (!settings_window.isNull()) settings_window->show_formats(formats_);
 }
 
+void FileSearchApp::set_cache_enabled(bool on) {
+    if (on == cache_enabled_) return;
+    cache_enabled_ = on;
+    save_cache_setting(on);
+}
+
+void FileSearchApp::clear_extraction_cache() {
+    const std::string folder = default_cache_folder();
+    if (folder.empty()) return;
+    if (!settings_window.isNull()) settings_window->clear_cache_button()->setEnabled(false);
+    // The result comes back to the window's thread as a queued call on this object, dropped
+    // if the object is gone by then.
+    std::thread([this, folder] {
+        try {
+            clear_cache(folder);
+        } catch (const std::exception& e) {
+            print_diagnostic("clear cache", folder, e.what());
+        }
+        const std::int64_t size = cache_size_on_disk(folder);
+        QMetaObject::invokeMethod(
+            this,
+            [this, size] {
+                if (settings_window.isNull()) return;
+                settings_window->show_cache_size(size);
+                settings_window->clear_cache_button()->setEnabled(true);
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
 void FileSearchApp::open_settings() {
     if (!settings_window.isNull()) {
         // Open already: to the front, with the edits it holds.
@@ -76,6 +112,10 @@ void FileSearchApp::open_settings() {
     connect(window, &SettingsWindow::format_toggled, this,
             [this](const std::string& extension, bool on) { set_format(extension, on); });
     connect(window->select_image_button(), &QPushButton::clicked, this, [this] { select_image(); });
+    window->cache_box()->setChecked(cache_enabled_);
+    window->show_cache_size(cache_size_on_disk(default_cache_folder()));
+    connect(window->cache_box(), &QCheckBox::clicked, this, [this](bool on) { set_cache_enabled(on); });
+    connect(window->clear_cache_button(), &QPushButton::clicked, this, [this] { clear_extraction_cache(); });
     connect(window, &SettingsWindow::close_requested, this, [this] { close_settings(); });
     window->show();
     // Shown first, so that an error box about the picture stands over the whole window.

@@ -77,7 +77,7 @@ def build_cases(cli: str, corpus: str, manifest: dict, threads: int) -> list:
     def ours(path, word, n, mode="AND"):
         return Command(
             f"quorvane-cli {n} thread{'s' if n > 1 else ''}" + (f" {mode}" if " " in word else ""),
-            f"QUORVANE_THREADS={n} {q(cli)} -q -m {mode} -k {q(word)} {q(path)}",
+            f"QUORVANE_THREADS={n} {q(cli)} -q --no-cache -m {mode} -k {q(word)} {q(path)}",
             path,
         )
 
@@ -185,7 +185,7 @@ def build_cases(cli: str, corpus: str, manifest: dict, threads: int) -> list:
         if name not in converted:
             continue
         path = os.path.join(corpus, converted[name]["folder"])
-        mine = Command(one, f"QUORVANE_THREADS=1 {q(cli)} -q --formats {name} -k {q(w)} {q(path)}", path)
+        mine = Command(one, f"QUORVANE_THREADS=1 {q(cli)} -q --no-cache --formats {name} -k {q(w)} {q(path)}", path)
         cases.append(Case(title, w, [mine, Command(label, make(path))], [(one, label, 0.1, "≤ 0.1 (10× faster)")]))
 
     # Office 97-2003 copies, against catdoc's extractors piped to grep.
@@ -199,7 +199,7 @@ def build_cases(cli: str, corpus: str, manifest: dict, threads: int) -> list:
             continue
         path = os.path.join(corpus, converted[name]["folder"])
         tool = label.split()[0]
-        mine = Command(one, f"QUORVANE_THREADS=1 {q(cli)} -q --formats {name} -k {q(w)} {q(path)}", path)
+        mine = Command(one, f"QUORVANE_THREADS=1 {q(cli)} -q --no-cache --formats {name} -k {q(w)} {q(path)}", path)
         theirs = Command(label, loop(path, name, f'{tool} -d utf-8 "$f" | grep -c -F -- {q(w)}'))
         cases.append(Case(title, w, [mine, theirs], [(one, label, 1 / 3, "≤ 0.33 (3× faster)")]))
 
@@ -218,7 +218,7 @@ def build_cases(cli: str, corpus: str, manifest: dict, threads: int) -> list:
         exact = ours(path, folded_word, 1)
         folded = Command(
             "quorvane-cli 1 thread, all options",
-            f"QUORVANE_THREADS=1 {q(cli)} -q -i --ignore-width --ignore-kana -k {q(folded_word)} {q(path)}",
+            f"QUORVANE_THREADS=1 {q(cli)} -q --no-cache -i --ignore-width --ignore-kana -k {q(folded_word)} {q(path)}",
             path,
         )
         cases.append(

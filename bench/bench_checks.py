@@ -32,7 +32,7 @@ def run_cli(cli: str, folder: str, keyword: str, threads: int, mode: str = "AND"
         out = os.path.join(tmp, "hits.csv")
         env = dict(os.environ, QUORVANE_THREADS=str(threads))
         subprocess.run(
-            [cli, "-q", "-m", mode, "-k", keyword, "-o", out, folder],
+            [cli, "-q", "--no-cache", "-m", mode, "-k", keyword, "-o", out, folder],
             env=env,
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,

@@ -18,6 +18,8 @@
 #include "base/diagnostics.hpp"
 #include "base/time_zone.hpp"
 #include "base/unicode_text.hpp"
+#include "cache/cache_place.hpp"
+#include "cache/extraction_cache.hpp"
 #include "export/csv_writer.hpp"
 #include "search/file_formats.hpp"
 #include "search/match/match_options.hpp"
@@ -39,6 +41,7 @@ constexpr int EXIT_INTERRUPTED = 130;
 
 // The help text; the formats are listed as this build knows them.
 std::string usage() {
+    const std::string cache_folder = default_cache_folder();
     std::string defaults;
     std::string added;
     for (const FileFormat& format : known_formats()) {
@@ -48,7 +51,7 @@ std::string usage() {
     }
     return "usage: quorvane-cli -k|--keyword TEXT [-m|--mode AND|OR] [-i|--ignore-case] [--ignore-width]\n"
            "                    [--ignore-kana] [--formats LIST] [-o|--output FILE] [-q|--quiet] [-j N]\n"
-           "                    [--failures FILE] FOLDER [FOLDER...]\n"
+           "                    [--failures FILE] [--no-cache] [--cache-dir DIR] FOLDER [FOLDER...]\n"
            "\n"
            "Searches the files of the chosen formats under the folders for the keywords and writes\n"
            "the hits as CSV, one row per place of a hit.\n"
@@ -75,11 +78,21 @@ std::string usage() {
            "      --failures FILE write the files and folders that could not be searched, or not\n"
            "                      whole, to FILE as CSV (No, file name, reason, detail, path; the\n"
            "                      heading only when there are none), replaced whole at the end\n"
+           "      --no-cache      read every file, and neither read nor write the cache of extracted\n"
+           "                      text\n"
+           "      --cache-dir DIR keep the cache of extracted text in DIR\n"
            "  -h, --help          show this help\n"
            "\n"
            "The CSV is UTF-8 with every field quoted and CR LF row ends: the keyword text and the\n"
            "time, the headings, then No, file name, location, count at the location, count in the\n"
            "file, snippet and path. The last line on standard error is the final status.\n"
+           "\n"
+           "The text extracted from PDF and Office files is kept in a cache, so that a search of\n"
+           "unchanged files only matches: by default in $XDG_CACHE_HOME/quorvane, else\n"
+           "~/.cache/quorvane (here: " +
+           (cache_folder.empty() ? std::string("none, as neither is set") : cache_folder) +
+           "), at most 2 GiB, the least recently used texts removed past that. A changed file is\n"
+           "read again; results are the same with or without the cache.\n"
            "\n"
            "Exit status: 0 rows were written; 1 no rows (or no target file); 2 bad input;\n"
            "3 the output (or the failures file) could not be written; 130 interrupted by Ctrl-C\n"
@@ -96,6 +109,8 @@ struct Options {
     unsigned threads = 0;  // 0: the default
     FormatSet formats = target_exts();
     std::vector<std::string> folders;
+    bool cache = true;
+    std::optional<std::string> cache_folder;  // --cache-dir; else the default folder
 };
 
 // A thread count from 1 to 256, or nothing.
@@ -197,6 +212,16 @@ std::optional<int> parse_arguments(int argc, char** argv, Options& options) {
             const auto v = value("failures");
             if (!v) return missing_value(arg);
             options.failures = *v;
+        } else if (arg == "--no-cache") {
+            options.cache = false;
+        } else if (arg == "--cache-dir" || arg.rfind("--cache-dir=", 0) == 0) {
+            const auto v = value("cache-dir");
+            if (!v) return missing_value(arg);
+            if (v->empty()) {
+                std::fprintf(stderr, "quorvane-cli: %s needs a folder\n%s", arg.c_str(), usage().c_str());
+                return EXIT_BAD_INPUT;
+            }
+            options.cache_folder = *v;
         } else if (arg == "-o" || arg == "--output" || arg.rfind("--output=", 0) == 0) {
             const auto v = value("output");
             if (!v) return missing_value(arg);
@@ -258,6 +283,10 @@ int run(const Options& options, const sigset_t& interrupt_signals) {
     SearchJob job{input.keywords, options.mode, collect_files(input.folders, problems, options.formats),
                   options.threads, HandOver::file_results};
     job.options = options.match;
+    if (options.cache) {
+        const std::string folder = options.cache_folder.value_or(default_cache_folder());
+        if (!folder.empty()) job.cache = CacheSettings{folder};
+    }
     for (const ProblemRow& problem : problems)
         if (std::find(input.folders.begin(), input.folders.end(), problem.path) != input.folders.end())
             print_diagnostic("list folder", problem.path, problem.detail);

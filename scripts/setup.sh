@@ -8,7 +8,7 @@ QUORVANE_PACKAGES=(
   libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev libjpeg-dev zlib1g-dev
   libfreetype-dev libharfbuzz-dev libbrotli-dev libpng-dev mupdf-tools
   libzip-dev libdeflate-dev libisal-dev libpugixml-dev libexpat1-dev nlohmann-json3-dev
-  unicode-data python3 libicu-dev
+  unicode-data python3 libicu-dev libsqlite3-dev libzstd-dev
 )
 
 ensure_packages() {

@@ -2,6 +2,7 @@
 // sink as it reads them; the per-thread state the readers share; the failure one lets out.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -95,6 +96,21 @@ void extract_odp(const std::string& path, UnitSink& out);
 void extract_xls(const std::string& path, UnitSink& out);
 void extract_doc(const std::string& path, UnitSink& out);
 void extract_ppt(const std::string& path, UnitSink& out);
+
+// Each reader's version, part of the key of its readings in the extraction cache: raise a
+// reader's number whenever its output can change (a place, a location label, a text, a
+// count-only text, a diagnostic or a problem it gives for some file), so that the readings kept
+// from its earlier versions are read again. The PDF reader's key also holds MuPDF's version.
+inline constexpr std::uint32_t PDF_READER_VERSION = 1;
+inline constexpr std::uint32_t DOCX_READER_VERSION = 1;
+inline constexpr std::uint32_t XLSX_READER_VERSION = 1;
+inline constexpr std::uint32_t PPTX_READER_VERSION = 1;
+inline constexpr std::uint32_t ODT_READER_VERSION = 1;
+inline constexpr std::uint32_t ODS_READER_VERSION = 1;
+inline constexpr std::uint32_t ODP_READER_VERSION = 1;
+inline constexpr std::uint32_t XLS_READER_VERSION = 1;
+inline constexpr std::uint32_t DOC_READER_VERSION = 1;
+inline constexpr std::uint32_t PPT_READER_VERSION = 1;
 
 // The plain-text reader: the file read whole and decoded (UTF-16 when it starts with a UTF-16
 // byte-order mark, else UTF-8, else CP932), its lines kept.

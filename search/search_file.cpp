@@ -6,6 +6,7 @@
 
 #include "search/match/text_piece_search.hpp"
 #include "search/match/unit_matcher.hpp"
+#include "search/pdf/mupdf_context.hpp"
 
 namespace quorvane {
 
@@ -37,8 +38,76 @@ FileKind file_kind(std::string_view path) {
     return FileKind::none;
 }
 
+void read_document(FileKind kind, const std::string& path, ReaderContext& context, UnitSink& out) {
+    switch (kind) {
+        case FileKind::pdf:
+            extract_pdf(path, context, out);
+            break;
+        case FileKind::docx:
+            extract_docx(path, out);
+            break;
+        case FileKind::xlsx:
+            extract_xlsx(path, out);
+            break;
+        case FileKind::pptx:
+            extract_pptx(path, out);
+            break;
+        case FileKind::odt:
+            extract_odt(path, out);
+            break;
+        case FileKind::ods:
+            extract_ods(path, out);
+            break;
+        case FileKind::odp:
+            extract_odp(path, out);
+            break;
+        case FileKind::xls:
+            extract_xls(path, out);
+            break;
+        case FileKind::doc:
+            extract_doc(path, out);
+            break;
+        case FileKind::ppt:
+            extract_ppt(path, out);
+            break;
+        case FileKind::plain_text:
+        case FileKind::none:
+            break;
+    }
+}
+
+std::uint64_t reader_version(FileKind kind) {
+    switch (kind) {
+        case FileKind::pdf:
+            return std::uint64_t{PDF_READER_VERSION} << 32 | static_cast<std::uint32_t>(mupdf_version_number());
+        case FileKind::docx:
+            return DOCX_READER_VERSION;
+        case FileKind::xlsx:
+            return XLSX_READER_VERSION;
+        case FileKind::pptx:
+            return PPTX_READER_VERSION;
+        case FileKind::odt:
+            return ODT_READER_VERSION;
+        case FileKind::ods:
+            return ODS_READER_VERSION;
+        case FileKind::odp:
+            return ODP_READER_VERSION;
+        case FileKind::xls:
+            return XLS_READER_VERSION;
+        case FileKind::doc:
+            return DOC_READER_VERSION;
+        case FileKind::ppt:
+            return PPT_READER_VERSION;
+        case FileKind::plain_text:
+        case FileKind::none:
+            break;
+    }
+    return 0;
+}
+
 std::vector<FileMatches> search_file(const std::string& path, const std::vector<std::string>& keywords,
-                                     ReaderContext& context, LineForm form, MatchOptions options) {
+                                     ReaderContext& context, LineForm form, MatchOptions options,
+                                     DocumentSource* documents) {
     const FileKind kind = file_kind(path);
     if (kind == FileKind::plain_text) {
         // Plain text that is UTF-8 is searched in pieces that stay in the cache; the rest
@@ -54,40 +123,11 @@ std::vector<FileMatches> search_file(const std::string& path, const std::vector<
 
     // A document's places are matched as its reader hands them over; only the hits are kept.
     UnitMatcher matcher(keywords, options);
-    switch (kind) {
-        case FileKind::pdf:
-            extract_pdf(path, context, matcher);
-            break;
-        case FileKind::docx:
-            extract_docx(path, matcher);
-            break;
-        case FileKind::xlsx:
-            extract_xlsx(path, matcher);
-            break;
-        case FileKind::pptx:
-            extract_pptx(path, matcher);
-            break;
-        case FileKind::odt:
-            extract_odt(path, matcher);
-            break;
-        case FileKind::ods:
-            extract_ods(path, matcher);
-            break;
-        case FileKind::odp:
-            extract_odp(path, matcher);
-            break;
-        case FileKind::xls:
-            extract_xls(path, matcher);
-            break;
-        case FileKind::doc:
-            extract_doc(path, matcher);
-            break;
-        case FileKind::ppt:
-            extract_ppt(path, matcher);
-            break;
-        case FileKind::plain_text:
-        case FileKind::none:
-            break;
+    if (kind != FileKind::none) {
+        if (documents != nullptr)
+            documents->read(kind, path, context, matcher);
+        else
+            read_document(kind, path, context, matcher);
     }
     std::vector<FileMatches> matches = matcher.take_results();
     return with_problem(std::move(matches), matcher.take_problem());

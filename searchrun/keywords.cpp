@@ -46,7 +46,8 @@ FileMatches combine_keyword_results(const std::vector<std::pair<std::string, Fil
 }
 
 FileMatches search_file_for_keywords(const std::string& path, const std::vector<std::string>& keywords, SearchMode mode,
-                                     ReaderContext& context, LineForm form, MatchOptions options) {
+                                     ReaderContext& context, LineForm form, MatchOptions options,
+                                     DocumentSource* documents) {
     if (keywords.empty()) return {};
     // Matching is guarded as well as reading: a file whose hits do not fit in memory fails
     // alone, and the run goes on with the next file.
@@ -68,7 +69,7 @@ FileMatches search_file_for_keywords(const std::string& path, const std::vector<
         // Only a single keyword's result is handed on as it is; results to be combined are
         // records, since the combination merges records (a repeated keyword counts as several).
         std::vector<FileMatches> matches =
-            search_file(path, distinct, context, keywords.size() == 1 ? form : LineForm::records, options);
+            search_file(path, distinct, context, keywords.size() == 1 ? form : LineForm::records, options, documents);
         if (keywords.size() == 1) return std::move(matches.front());
 
         std::optional<ReadProblem> problem = std::move(matches.front().problem);

@@ -12,6 +12,7 @@
 #include "search/match/match_options.hpp"
 #include "search/match/match_types.hpp"
 #include "search/reader.hpp"
+#include "search/search_file.hpp"
 
 namespace quorvane {
 
@@ -38,9 +39,10 @@ FileMatches combine_keyword_results(const std::vector<std::pair<std::string, Fil
 // failure that leaves the reader is printed as a diagnostic and gives the empty result with the
 // failure as its problem. Each keyword is matched under `options` (letter case, width, kana);
 // a keyword written twice, or two that fold alike under them (ABC and abc with the case
-// ignored), are searched and counted once.
+// ignored), are searched and counted once. A document's places come from `documents` when one
+// is given (the extraction cache), with the same results.
 FileMatches search_file_for_keywords(const std::string& path, const std::vector<std::string>& keywords, SearchMode mode,
                                      ReaderContext& context, LineForm form = LineForm::records,
-                                     MatchOptions options = {});
+                                     MatchOptions options = {}, DocumentSource* documents = nullptr);
 
 }  // namespace quorvane

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "cache/cached_documents.hpp"
 #include "search/reader.hpp"
 #include "searchrun/keywords.hpp"
 #include "searchrun/parallel_search.hpp"
@@ -20,12 +21,20 @@ std::string last_component(const std::string& path) {
 }  // namespace
 
 void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, MessageQueue& queue) {
+    // Declared first, so closed last: after the search threads and the "done" message.
+    std::optional<ExtractionCache> cache;
+    std::optional<CachedDocuments> documents;
+    if (job.cache) {
+        cache.emplace(*job.cache);
+        if (cache->usable()) documents.emplace(*cache);
+    }
+    DocumentSource* const source = documents ? &*documents : nullptr;
     run_search_worker(
         job, cancel, queue,
-        [&job](const std::string& path, ReaderContext& context) {
+        [&job, source](const std::string& path, ReaderContext& context) {
             return search_file_for_keywords(
                 path, job.keywords, job.mode, context,
-                job.hand_over == HandOver::file_results ? LineForm::compact : LineForm::records, job.options);
+                job.hand_over == HandOver::file_results ? LineForm::compact : LineForm::records, job.options, source);
         },
         job.threads == 0 ? default_search_threads() : job.threads);
 }

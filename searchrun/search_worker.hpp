@@ -3,9 +3,11 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cache/extraction_cache.hpp"
 #include "search/match/extracted_text.hpp"
 #include "search/match/match_options.hpp"
 #include "search/reader.hpp"
@@ -34,6 +36,9 @@ struct SearchJob {
     unsigned threads = 0;                // search threads; 0 for default_search_threads()
     HandOver hand_over = HandOver::rows;
     MatchOptions options{};  // letter case, width and kana; all off by default
+    // The extraction cache's place and bound; none: documents are read without it. The worker
+    // opens it on its own thread and closes it (writing what is queued) after "done".
+    std::optional<CacheSettings> cache{};
 };
 
 // Searches every file of the job and reports them in file order. Before reporting each file

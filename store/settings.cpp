@@ -157,6 +157,8 @@ StartupSettings read_startup_settings(const nlohmann::ordered_json& document) {
         return value != document.end() && value->is_boolean() && value->get<bool>();
     };
     settings.matching = {flag(IGNORE_CASE_KEY), flag(IGNORE_WIDTH_KEY), flag(IGNORE_KANA_KEY)};
+    if (const auto cache = document.find(std::string(CACHE_KEY)); cache != document.end() && cache->is_boolean())
+        settings.cache = cache->get<bool>();
     if (const auto formats = document.find(std::string(FORMATS_KEY));
         formats != document.end() && formats->is_array()) {
         std::vector<std::string> names;
@@ -171,6 +173,10 @@ StartupSettings read_startup_settings(const nlohmann::ordered_json& document) {
 
 void save_matching_option(std::string_view key, bool on) {
     update_config([key, on](nlohmann::ordered_json& document) { document[std::string(key)] = on; });
+}
+
+void save_cache_setting(bool on) {
+    update_config([on](nlohmann::ordered_json& document) { document[std::string(CACHE_KEY)] = on; });
 }
 
 void save_format_list(const std::vector<std::string>& extensions) {

@@ -87,6 +87,13 @@ inline constexpr std::string_view FORMATS_KEY = "formats";
 // a format's check box writes it: a user who never touches them keeps a file without the key.
 void save_format_list(const std::vector<std::string>& extensions);
 
+// The settings key of the extraction cache's check box: true or false; the cache is used unless
+// it holds false.
+inline constexpr std::string_view CACHE_KEY = "cache";
+
+// Sets `cache` to `on`. Only a change of the check box writes it.
+void save_cache_setting(bool on);
+
 // What the window takes from the settings document at start-up.
 struct StartupSettings {
     std::array<std::string, FOLDER_COUNT> folders;  // "" for a missing or non-text entry
@@ -98,6 +105,8 @@ struct StartupSettings {
     // The texts stored under `formats` when it is a list of texts; nothing when the key is
     // missing or holds anything else (the window then collects the default formats).
     std::optional<std::vector<std::string>> formats;
+    // Whether documents' text is kept in the extraction cache: off only when `cache` holds false.
+    bool cache = true;
 };
 
 // Takes the five keys and the matching options from `document`, with their defaults for absent

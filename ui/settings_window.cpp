@@ -77,6 +77,15 @@ QStringList font_size_entries() {
     return entries;
 }
 
+QString cache_size_text(std::int64_t bytes) {
+    const double value = static_cast<double>(bytes);
+    if (bytes >= std::int64_t{1} << 30) return utf8("使用量: ") + QString::number(value / (1 << 30), 'f', 2) + " GB";
+    if (bytes >= std::int64_t{1} << 20) return utf8("使用量: ") + QString::number(value / (1 << 20), 'f', 1) + " MB";
+    return utf8("使用量: ") + QString::number(value / 1024, 'f', 0) + " KB";
+}
+
+void SettingsWindow::show_cache_size(std::int64_t bytes) { cache_size_label_->setText(cache_size_text(bytes)); }
+
 void set_combo_text(QComboBox& combo, const QString& text) {
     combo.setCurrentIndex(combo.findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
     combo.setEditText(text);
@@ -142,6 +151,19 @@ SettingsWindow::SettingsWindow(QWidget* parent, const QStringList& font_families
         format_boxes_.push_back({std::move(extension), box});
     }
     areas->addWidget(formats_group);
+
+    // The extraction cache: kept or not, its size, and the button that empties it.
+    auto* cache_row = new QHBoxLayout();
+    cache_row->setContentsMargins(5, 0, 5, 0);
+    cache_row->setSpacing(10);
+    cache_box_ = new QCheckBox(utf8(CACHE_BOX_TEXT), this);
+    cache_size_label_ = new QLabel(cache_size_text(0), this);
+    clear_cache_button_ = new QPushButton(utf8(CLEAR_CACHE_TEXT), this);
+    cache_row->addWidget(cache_box_);
+    cache_row->addWidget(cache_size_label_);
+    cache_row->addStretch(1);
+    cache_row->addWidget(clear_cache_button_);
+    areas->addLayout(cache_row);
 
     // 4. The close button at the right end of a plain frame.
     auto* bottom = new QFrame(this);

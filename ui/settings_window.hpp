@@ -2,6 +2,8 @@
 // search collects, close button.
 #pragma once
 
+#include <cstdint>
+
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -34,6 +36,13 @@ QStringList font_size_entries();
 // The group of the formats a search collects.
 inline constexpr const char* FORMATS_GROUP_TITLE = "検索するファイル形式";
 
+// The extraction cache's check box and button.
+inline constexpr const char* CACHE_BOX_TEXT = "抽出テキストをキャッシュする";
+inline constexpr const char* CLEAR_CACHE_TEXT = "キャッシュを消去";
+
+// The text of the cache's size: "使用量: 12.3 MB" (KB below a megabyte, GB from a gigabyte).
+QString cache_size_text(std::int64_t bytes);
+
 // One format's check box in the settings window.
 struct FormatBox {
     std::string extension;  // as in the settings, without the dot ("pdf")
@@ -43,9 +52,10 @@ struct FormatBox {
 // A modeless window of its parent, not resizable (its size follows its content), laid out
 // from top to bottom: the group "画像設定" with the picture cell and the button "画像選択",
 // the group "テキスト設定" with the text field and the two editable drop-downs, the group
-// "検索するファイル形式" with a check box per known format, and a frame with the button "閉じる". The button and the
-// close box both emit `close_requested`; the owner's handler stores the choices and destroys the window. A close while
-// the parent is hidden (the program ending) emits nothing.
+// "検索するファイル形式" with a check box per known format, a row with the extraction cache's
+// check box, the size it takes and the button "キャッシュを消去", and a frame with the button "閉じる". The button and
+// the close box both emit `close_requested`; the owner's handler stores the choices and destroys the window. A close
+// while the parent is hidden (the program ending) emits nothing.
 class SettingsWindow final : public QWidget {
     Q_OBJECT
 
@@ -61,6 +71,12 @@ public:
     QPushButton* close_button() const { return close_button_; }
     // The formats' check boxes, in the order of known_formats().
     const std::vector<FormatBox>& format_boxes() const { return format_boxes_; }
+    QCheckBox* cache_box() const { return cache_box_; }
+    QLabel* cache_size_label() const { return cache_size_label_; }
+    QPushButton* clear_cache_button() const { return clear_cache_button_; }
+
+    // Shows the size the cache takes on disk.
+    void show_cache_size(std::int64_t bytes);
 
     // Checks the boxes of `formats` and no others. While one box alone is checked it cannot be
     // unchecked (it is disabled): a search always has a format to collect.
@@ -85,6 +101,9 @@ private:
     QComboBox* font_size_combo_ = nullptr;
     QPushButton* close_button_ = nullptr;
     std::vector<FormatBox> format_boxes_;
+    QCheckBox* cache_box_ = nullptr;
+    QLabel* cache_size_label_ = nullptr;
+    QPushButton* clear_cache_button_ = nullptr;
 };
 
 // Shows `text` in the editable drop-down `combo`, selecting the entry of that text if there

@@ -252,10 +252,10 @@ void extract_doc(const std::string& path, UnitSink& out) {
         MainParagraphs(doc, pieces, budget, out).add();
         add_comments(doc, pieces, budget, out);
     } catch (const std::exception& failure) {
-        print_diagnostic("read DOC", path, failure.what());
+        out.diagnose("read DOC", path, failure.what());
         out.report_problem(problem_kind_of(failure), failure.what());
     } catch (...) {
-        print_diagnostic("read DOC", path, "unknown failure");
+        out.diagnose("read DOC", path, "unknown failure");
         out.report_problem(ProblemKind::damaged, "unknown failure");
     }
 }

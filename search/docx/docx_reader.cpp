@@ -65,10 +65,10 @@ void extract_docx(const std::string& path, UnitSink& extracted) {
         });
         add_comments(archive, extracted);
     } catch (const std::exception& e) {
-        print_diagnostic("read DOCX", path, e.what());
+        extracted.diagnose("read DOCX", path, e.what());
         extracted.report_problem(office_file_problem(path, e));
     } catch (...) {
-        print_diagnostic("read DOCX", path, "unknown failure");
+        extracted.diagnose("read DOCX", path, "unknown failure");
         extracted.report_problem(ProblemKind::damaged, "unknown failure");
     }
 }

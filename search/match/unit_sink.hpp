@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/diagnostics.hpp"
 #include "base/read_failure.hpp"
 
 namespace quorvane {
@@ -27,6 +28,13 @@ public:
     // A text that only adds to the last place's count and never gives a snippet; nothing when
     // no place was added yet or `text` is empty.
     virtual void add_count_only(std::string_view text) = 0;
+
+    // Prints the diagnostic line of a failure met reading the file at `path` (print_diagnostic).
+    // A sink that keeps a reading (the extraction cache) records it too, so that a reading
+    // replayed later prints the same line. Never throws.
+    virtual void diagnose(std::string_view operation, std::string_view path, std::string_view cause) noexcept {
+        print_diagnostic(operation, path, cause);
+    }
 
     // Notes a problem met while reading: a part that failed while the reading went on, or what
     // stopped it. The first problem noted is the file's; later ones are dropped.

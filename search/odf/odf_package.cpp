@@ -67,14 +67,14 @@ void read_odf_package(const std::string& path, std::string_view operation, UnitS
         const ZipArchive archive(path);
         read(archive);
     } catch (const std::exception& failure) {
-        print_diagnostic(operation, path, failure.what());
+        out.diagnose(operation, path, failure.what());
         try {
             out.report_problem(problem_kind_of(failure), failure.what());
         } catch (...) {
             // No memory for the note: the diagnostic stands alone.
         }
     } catch (...) {
-        print_diagnostic(operation, path, "unknown failure");
+        out.diagnose(operation, path, "unknown failure");
         try {
             out.report_problem(ProblemKind::damaged, "unknown failure");
         } catch (...) {

@@ -10,6 +10,8 @@
 
 namespace quorvane {
 
+int mupdf_version_number() { return FZ_VERSION_MAJOR * 10000 + FZ_VERSION_MINOR * 100 + FZ_VERSION_PATCH; }
+
 namespace {
 
 // Every block carries its size in a header so that frees and reallocations can be counted.

@@ -9,6 +9,10 @@ struct fz_context;
 
 namespace quorvane {
 
+// MuPDF's version as one number (major * 10000 + minor * 100 + patch): its text extraction can
+// change with it, so it is part of the PDF reader's key in the extraction cache.
+int mupdf_version_number();
+
 // A MuPDF failure turned into a C++ exception; what() is MuPDF's own message.
 class MupdfError : public std::runtime_error {
 public:

@@ -42,7 +42,7 @@ void extract_pdf(const std::string& path, ReaderContext& context, UnitSink& extr
     try {
         document.emplace(PdfDocument::open(mupdf, open_regular_file(path)));
     } catch (const std::exception& e) {
-        print_diagnostic("open PDF", path, e.what());
+        extracted.diagnose("open PDF", path, e.what());
         extracted.report_problem(problem_kind_of(e), e.what());
         return;
     }

@@ -233,10 +233,10 @@ void extract_ppt(const std::string& path, UnitSink& out) {
     try {
         read_presentation(path, out);
     } catch (const std::exception& failure) {
-        print_diagnostic("read PPT", path, failure.what());
+        out.diagnose("read PPT", path, failure.what());
         out.report_problem(problem_kind_of(failure), failure.what());
     } catch (...) {
-        print_diagnostic("read PPT", path, "unknown failure");
+        out.diagnose("read PPT", path, "unknown failure");
         out.report_problem(ProblemKind::damaged, "unknown failure");
     }
 }

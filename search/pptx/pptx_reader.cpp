@@ -218,11 +218,11 @@ void extract_pptx_within(const std::string& path, std::uint64_t max_bytes, UnitS
         parts.emplace(*archive, max_bytes);
         read_slides(*parts, extracted);
     } catch (const std::exception& e) {
-        print_diagnostic("read PPTX", path, e.what());
+        extracted.diagnose("read PPTX", path, e.what());
         extracted.report_problem(office_file_problem(path, e));
         return;
     } catch (...) {
-        print_diagnostic("read PPTX", path, "unknown failure");
+        extracted.diagnose("read PPTX", path, "unknown failure");
         extracted.report_problem(ProblemKind::damaged, "unknown failure");
         return;
     }

@@ -90,10 +90,10 @@ void extract_xls(const std::string& path, UnitSink& out) {
     try {
         read_workbook(path, out);
     } catch (const std::exception& failure) {
-        print_diagnostic("read XLS", path, failure.what());
+        out.diagnose("read XLS", path, failure.what());
         out.report_problem(problem_kind_of(failure), failure.what());
     } catch (...) {
-        print_diagnostic("read XLS", path, "unknown failure");
+        out.diagnose("read XLS", path, "unknown failure");
         out.report_problem(ProblemKind::damaged, "unknown failure");
     }
 }

@@ -121,10 +121,10 @@ void extract_xlsx(const std::string& path, UnitSink& out) {
     try {
         read_workbook(path, out);
     } catch (const std::exception& failure) {
-        print_diagnostic("read XLSX", path, failure.what());
+        out.diagnose("read XLSX", path, failure.what());
         out.report_problem(office_file_problem(path, failure));
     } catch (...) {
-        print_diagnostic("read XLSX", path, "unknown failure");
+        out.diagnose("read XLSX", path, "unknown failure");
         out.report_problem(ProblemKind::damaged, "unknown failure");
     }
 }

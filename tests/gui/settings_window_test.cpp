@@ -1,5 +1,6 @@
 // The settings window and the display panel: layout, opening once, storing the choices at the
 // closing, choosing pictures (sizes, cancel, undecodable files) and how sizes are drawn.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QImage>
@@ -74,10 +75,15 @@ TEST_F(SettingsWindowTest, OpensLaidOutAndFilledFromTheWindowsValues) {
     EXPECT_EQ(groups, QStringList({u8("画像設定"), u8("テキスト設定"), u8("検索するファイル形式")}));
     QStringList buttons;
     for (const QPushButton* button : window->findChildren<QPushButton*>()) buttons << button->text();
-    EXPECT_EQ(buttons, QStringList({u8("画像選択"), u8("閉じる")}));
+    EXPECT_EQ(buttons, QStringList({u8("画像選択"), u8("キャッシュを消去"), u8("閉じる")}));
     QStringList labels;
     for (const QLabel* label : window->findChildren<QLabel*>()) labels << label->text();
+    // The last label is the cache's size, whatever the cache holds now.
+    ASSERT_EQ(labels.size(), 5);
+    EXPECT_TRUE(labels.takeLast().startsWith(u8("使用量: ")));
     EXPECT_EQ(labels, QStringList({u8("画像未設定"), u8("表示テキスト:"), u8("フォント:"), u8("サイズ:")}));
+    EXPECT_EQ(settings().cache_box()->text(), u8("抽出テキストをキャッシュする"));
+    EXPECT_TRUE(settings().cache_box()->isChecked());
 
     EXPECT_EQ(settings().image_label()->text(), u8("画像未設定"));
     EXPECT_EQ(settings().text_input()->toPlainText(), u8("一行目\n二行目"));
@@ -110,6 +116,19 @@ TEST_F(SettingsWindowTest, OpensLaidOutAndFilledFromTheWindowsValues) {
     EXPECT_TRUE(platform.boxes.empty());
     EXPECT_EQ(appdata.read("config.json"), config_before);  // opening stores nothing
     EXPECT_TRUE(root->isEnabled());                         // modeless
+}
+
+// The cache's check box is stored at once, "cache" alone; unchecked, it is unchecked next time.
+TEST_F(SettingsWindowTest, TheCacheBoxIsStoredAtOnce) {
+    open_window();
+    button("設定").click();
+    ASSERT_NE(probe().settings_window(), nullptr);
+    settings().cache_box()->click();
+    EXPECT_EQ(appdata.read("config.json"), "{\n  \"cache\": false\n}");
+    settings().close_button()->click();
+    button("設定").click();
+    ASSERT_NE(probe().settings_window(), nullptr);
+    EXPECT_FALSE(settings().cache_box()->isChecked());
 }
 
 TEST_F(SettingsWindowTest, ASecondPressRaisesTheWindowWithItsEdits) {

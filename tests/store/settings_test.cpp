@@ -279,5 +279,21 @@ TEST(FormatSettings, AListOfTextsIsTakenAnythingElseIsNoChoiceAndSavingKeepsTheO
     EXPECT_EQ(read_startup_settings(load_config()).formats, (Names{{"txt"}}));
 }
 
+// The cache is on unless "cache" holds false; its check box writes the key alone.
+TEST(CacheSetting, OnUnlessFalseAndTheToggleWritesItsKeyAlone) {
+    const auto cache = [](const char* json) { return read_startup_settings(ordered_json::parse(json)).cache; };
+    EXPECT_TRUE(cache("{}"));
+    EXPECT_TRUE(cache(R"({"cache": true})"));
+    EXPECT_FALSE(cache(R"({"cache": false})"));
+    for (const char* malformed : {R"({"cache": 0})", R"({"cache": "false"})", R"({"cache": null})", "[false]"})
+        EXPECT_TRUE(cache(malformed)) << malformed;
+
+    const TempAppdata dir;
+    dir.put("config.json", "{\"zeta\": 1}");
+    save_cache_setting(false);
+    EXPECT_EQ(dir.read("config.json"), "{\n  \"zeta\": 1,\n  \"cache\": false\n}");
+    EXPECT_FALSE(read_startup_settings(load_config()).cache);
+}
+
 }  // namespace
 }  // namespace quorvane

@@ -1,0 +1,186 @@
+// The record of a reading: its byte form, its replay, and the sink that makes it.
+#include "cache/cached_reading.hpp"
+
+#include <cstdint>
+#include <stdexcept>
+#include <utility>
+
+namespace quorvane {
+
+namespace {
+
+// The byte form: "QVR1", then one record per call: a tag and its texts, each a LEB128 length
+// and the bytes. The problem closes it: TAG_PROBLEM with the kind's number and the detail, or
+// TAG_END alone.
+constexpr std::string_view MAGIC = "QVR1";
+constexpr char TAG_UNIT = 'U';        // add_unit(location, text)
+constexpr char TAG_VALID_UNIT = 'V';  // add_valid_unit(location, text)
+constexpr char TAG_COUNT_ONLY = 'C';  // add_count_only(text)
+constexpr char TAG_DIAGNOSTIC = 'D';  // diagnose(operation, path, cause): operation and cause
+constexpr char TAG_PROBLEM = 'P';     // the problem: kind (one byte as text) and detail
+constexpr char TAG_END = 'E';         // no problem
+
+void append_length(std::string& out, std::uint64_t length) {
+    do {
+        const auto low = static_cast<unsigned char>(length & 0x7F);
+        length >>= 7;
+        out += static_cast<char>(length ? (low | 0x80) : low);
+    } while (length);
+}
+
+void append_text(std::string& out, std::string_view text) {
+    append_length(out, text.size());
+    out.append(text);
+}
+
+// Reads the records of a byte form one after the other, every length checked.
+class Reader {
+public:
+    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+
+    bool at_end() const { return pos_ == bytes_.size(); }
+    char tag() {
+        if (pos_ >= bytes_.size()) throw std::runtime_error("cached reading: cut short");
+        return bytes_[pos_++];
+    }
+    std::string_view text() {
+        std::uint64_t length = 0;
+        for (int shift = 0;; shift += 7) {
+            if (pos_ >= bytes_.size() || shift > 63) throw std::runtime_error("cached reading: bad length");
+            const auto byte = static_cast<unsigned char>(bytes_[pos_++]);
+            length |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+            if (!(byte & 0x80)) break;
+        }
+        if (length > bytes_.size() - pos_) throw std::runtime_error("cached reading: text past the end");
+        const std::string_view text = bytes_.substr(pos_, length);
+        pos_ += length;
+        return text;
+    }
+
+private:
+    std::string_view bytes_;
+    std::size_t pos_ = 0;
+};
+
+constexpr int PROBLEM_KINDS = static_cast<int>(ProblemKind::no_text) + 1;
+
+// Walks the records of `bytes`, calling `on_call(tag, reader)` for each call record; returns
+// the closing problem. Throws std::runtime_error on anything malformed.
+template <typename OnCall>
+std::optional<ReadProblem> walk(std::string_view bytes, OnCall&& on_call) {
+    if (bytes.substr(0, MAGIC.size()) != MAGIC) throw std::runtime_error("cached reading: not a reading");
+    Reader reader(bytes.substr(MAGIC.size()));
+    for (;;) {
+        const char tag = reader.tag();
+        if (tag == TAG_END || tag == TAG_PROBLEM) {
+            std::optional<ReadProblem> problem;
+            if (tag == TAG_PROBLEM) {
+                const std::string_view kind = reader.text();
+                if (kind.size() != 1 || kind[0] < 0 || kind[0] >= PROBLEM_KINDS)
+                    throw std::runtime_error("cached reading: unknown problem");
+                problem = ReadProblem{static_cast<ProblemKind>(kind[0]), std::string(reader.text())};
+            }
+            if (!reader.at_end()) throw std::runtime_error("cached reading: bytes after the end");
+            return problem;
+        }
+        if (tag != TAG_UNIT && tag != TAG_VALID_UNIT && tag != TAG_COUNT_ONLY && tag != TAG_DIAGNOSTIC)
+            throw std::runtime_error("cached reading: unknown record");
+        on_call(tag, reader);
+    }
+}
+
+}  // namespace
+
+CachedReading CachedReading::parse(std::string bytes) {
+    walk(bytes, [](char tag, Reader& reader) {
+        reader.text();
+        if (tag != TAG_COUNT_ONLY) reader.text();
+    });
+    CachedReading reading;
+    reading.bytes_ = std::move(bytes);
+    return reading;
+}
+
+void CachedReading::replay(const std::string& path, UnitSink& out) const {
+    std::optional<ReadProblem> problem = walk(bytes_, [&](char tag, Reader& reader) {
+        const std::string_view first = reader.text();
+        switch (tag) {
+            case TAG_UNIT:
+                out.add_unit(first, reader.text());
+                break;
+            case TAG_VALID_UNIT:
+                out.add_valid_unit(first, reader.text());
+                break;
+            case TAG_COUNT_ONLY:
+                out.add_count_only(first);
+                break;
+            default:
+                out.diagnose(first, path, reader.text());
+                break;
+        }
+    });
+    if (problem) out.report_problem(std::move(*problem));
+}
+
+RecordingSink::RecordingSink(UnitSink& target, std::size_t max_bytes) : target_(target), max_bytes_(max_bytes) {
+    try {
+        bytes_.append(MAGIC);
+    } catch (...) {
+        given_up_ = true;
+    }
+}
+
+void RecordingSink::record(char tag, std::string_view first, std::string_view second) noexcept {
+    if (given_up_) return;
+    // Tag, two lengths of at most ten bytes, the texts.
+    if (bytes_.size() + 21 + first.size() + second.size() > max_bytes_) {
+        given_up_ = true;
+        std::string().swap(bytes_);
+        return;
+    }
+    try {
+        bytes_ += tag;
+        append_text(bytes_, first);
+        if (tag != TAG_COUNT_ONLY) append_text(bytes_, second);
+    } catch (...) {
+        given_up_ = true;
+        std::string().swap(bytes_);
+    }
+}
+
+void RecordingSink::add_unit(std::string_view location, std::string_view text) {
+    target_.add_unit(location, text);
+    record(TAG_UNIT, location, text);
+}
+
+void RecordingSink::add_valid_unit(std::string_view location, std::string_view text) {
+    target_.add_valid_unit(location, text);
+    record(TAG_VALID_UNIT, location, text);
+}
+
+void RecordingSink::add_count_only(std::string_view text) {
+    target_.add_count_only(text);
+    record(TAG_COUNT_ONLY, text);
+}
+
+void RecordingSink::diagnose(std::string_view operation, std::string_view path, std::string_view cause) noexcept {
+    target_.diagnose(operation, path, cause);
+    record(TAG_DIAGNOSTIC, operation, cause);
+}
+
+std::optional<CachedReading> RecordingSink::finish() {
+    if (given_up_) return std::nullopt;
+    if (problem()) {
+        bytes_ += TAG_PROBLEM;
+        append_text(bytes_, std::string(1, static_cast<char>(problem()->kind)));
+        append_text(bytes_, problem()->detail);
+    } else {
+        bytes_ += TAG_END;
+    }
+    CachedReading reading;
+    reading.bytes_ = std::move(bytes_);
+    given_up_ = true;
+    return reading;
+}
+
+}  // namespace quorvane

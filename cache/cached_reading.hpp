@@ -1,0 +1,64 @@
+// A document's reading as the extraction cache keeps it: the calls its reader made on the sink,
+// in order, and the problem it noted; the sink that records them while passing them on.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/read_failure.hpp"
+#include "search/match/unit_sink.hpp"
+
+namespace quorvane {
+
+// The places (location, text, and whether the reader vouched for their UTF-8), count-only
+// texts and diagnostics of one reading, in the order the reader gave them, and the file's
+// problem. Replayed into a sink, it makes exactly the calls the reader made, so a matcher gives
+// the same results for any keywords and matching options.
+class CachedReading {
+public:
+    // The reading held in `bytes` (as serialized() gives them). Throws std::runtime_error when
+    // they are not a whole, well-formed reading.
+    static CachedReading parse(std::string bytes);
+
+    // The reading as bytes: the calls, then the problem.
+    const std::string& serialized() const { return bytes_; }
+
+    // Makes the recorded calls on `out` (diagnostics for the file at `path`) and notes the
+    // recorded problem in it. Lets out only what `out` throws.
+    void replay(const std::string& path, UnitSink& out) const;
+
+private:
+    friend class RecordingSink;
+    std::string bytes_;
+};
+
+// A sink that passes every call on to `target` and records it, up to `max_bytes` of recorded
+// calls; past that (or when memory runs out for the record) it goes on passing calls on but
+// keeps no record. Its own problem (report_problem is not virtual) is the reader's: the caller
+// hands it on to the target.
+class RecordingSink final : public UnitSink {
+public:
+    RecordingSink(UnitSink& target, std::size_t max_bytes);
+
+    void add_unit(std::string_view location, std::string_view text) override;
+    void add_valid_unit(std::string_view location, std::string_view text) override;
+    void add_count_only(std::string_view text) override;
+    void diagnose(std::string_view operation, std::string_view path, std::string_view cause) noexcept override;
+
+    // The reading recorded, with the problem noted; nothing when it grew past the bound. The
+    // sink is spent.
+    std::optional<CachedReading> finish();
+
+private:
+    // Appends a call of `tag` with its texts, unless the record was given up.
+    void record(char tag, std::string_view first, std::string_view second = {}) noexcept;
+
+    UnitSink& target_;
+    std::size_t max_bytes_;
+    bool given_up_ = false;
+    std::string bytes_;
+};
+
+}  // namespace quorvane

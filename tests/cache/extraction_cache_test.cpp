@@ -1,0 +1,344 @@
+// The extraction cache: hits and misses by every field of the key, readings replayed exactly as
+// read, a damaged database or reading, and the bound on its size.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "cache/cache_place.hpp"
+#include "cache/cached_documents.hpp"
+#include "cache/extraction_cache.hpp"
+#include "cache/sqlite_db.hpp"
+#include "search/match/unit_matcher.hpp"
+#include "search/search_file.hpp"
+#include "tests/support/test_support.hpp"
+
+namespace quorvane {
+namespace {
+
+using testing::TempDir;
+using testing::write_zip;
+
+// Waits until the clock that stamps files has passed the file's last status change: only then
+// may its reading be kept (settled_before). Waits for an event, asserts nothing about time.
+void let_settle(const std::string& path) {
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0) << path;
+    const std::int64_t ctime = status.st_ctim.tv_sec * std::int64_t{1000000000} + status.st_ctim.tv_nsec;
+    while (file_clock_now_ns() <= ctime) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+std::int64_t ctime_of(const std::string& path) {
+    struct stat status {};
+    ::stat(path.c_str(), &status);
+    return status.st_ctim.tv_sec * std::int64_t{1000000000} + status.st_ctim.tv_nsec;
+}
+
+// A DOCX of one paragraph, stored without compression: the same length of text gives the same
+// size of file.
+void write_docx(const std::string& path, const std::string& text) {
+    write_zip(path, {{"word/document.xml",
+                      R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)"
+                      "<w:p><w:r><w:t>" +
+                          text + "</w:t></w:r></w:p></w:body></w:document>",
+                      true}});
+}
+
+// A search of one file for its keywords, as read or through a cache opened for it alone.
+struct Searched {
+    std::vector<FileMatches> matches;
+    std::string failure;  // what left the reader, if anything did
+    std::string diagnostics;
+    std::uint64_t hits = 0;
+};
+
+Searched search_once(const std::string& path, const std::vector<std::string>& keywords, const CacheSettings* settings,
+                     MatchOptions options = {}) {
+    Searched searched;
+    ReaderContext context;
+    ::testing::internal::CaptureStderr();
+    {
+        std::optional<ExtractionCache> cache;
+        std::optional<CachedDocuments> documents;
+        if (settings) documents.emplace(cache.emplace(*settings));
+        try {
+            searched.matches =
+                search_file(path, keywords, context, LineForm::records, options, documents ? &*documents : nullptr);
+        } catch (const std::exception& failure) {
+            searched.failure = failure.what();
+        }
+        if (cache) searched.hits = cache->hits();
+    }
+    searched.diagnostics = ::testing::internal::GetCapturedStderr();
+    return searched;
+}
+
+int total(const Searched& searched) {
+    return searched.matches.empty() ? -1 : static_cast<int>(searched.matches[0].total);
+}
+
+class ExtractionCacheTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    CacheSettings settings{dir.file("cache")};
+};
+
+// Every field of the key, changed alone, has the file read again (and found as it is now);
+// nothing changed, the kept reading is used.
+TEST_F(ExtractionCacheTest, AnyChangeOfTheKeyReadsTheFileAgain) {
+    struct Case {
+        const char* change;
+        // Changes the file at `path`; gives the path to search next.
+        std::function<std::string(const std::string& path)> apply;
+        bool read_again;
+        const char* keyword;  // found after the change
+    };
+    const auto mtime_of = [](const std::string& path) {
+        struct stat status {};
+        ::stat(path.c_str(), &status);
+        return status.st_mtim;
+    };
+    const Case cases[] = {
+        {"nothing", [](const std::string& path) { return path; }, false, "alpha1"},
+        {"content in place, same size, modification time put back",
+         [&](const std::string& path) {
+             const timespec mtime = mtime_of(path);
+             write_docx(path, "alpha2 beta");
+             const timespec times[2] = {mtime, mtime};
+             ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+             return path;
+         },
+         true, "alpha2"},
+        {"modification time only",
+         [&](const std::string& path) {
+             timespec mtime = mtime_of(path);
+             mtime.tv_sec += 1;
+             const timespec times[2] = {mtime, mtime};
+             ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+             return path;
+         },
+         true, "alpha1"},
+        {"size",
+         [](const std::string& path) {
+             write_docx(path, "alpha3 beta gamma");
+             return path;
+         },
+         true, "alpha3"},
+        {"path (a copy)",
+         [this](const std::string& path) {
+             std::filesystem::copy_file(path, dir.file("copy.docx"));
+             return dir.file("copy.docx");
+         },
+         true, "alpha1"},
+        {"inode (replaced by a new file)",
+         [this](const std::string& path) {
+             write_docx(dir.file("new.docx"), "alpha1 beta");
+             std::filesystem::rename(dir.file("new.docx"), path);
+             return path;
+         },
+         true, "alpha1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        std::filesystem::remove_all(settings.folder);
+        std::filesystem::remove(dir.file("copy.docx"));
+        const std::string path = dir.file("a.docx");
+        write_docx(path, "alpha1 beta");
+        let_settle(path);
+        const Searched first = search_once(path, {"alpha1"}, &settings);
+        EXPECT_EQ(first.hits, 0u);
+        EXPECT_EQ(total(first), 1);
+
+        const std::int64_t ctime_before = ctime_of(path);
+        const std::string next = c.apply(path);
+        if (std::string(c.change).find("in place") != std::string::npos) {
+            ASSERT_NE(ctime_of(path), ctime_before);
+        }
+        const Searched again = search_once(next, {c.keyword, "alpha1"}, &settings);
+        EXPECT_EQ(again.hits, c.read_again ? 0u : 1u);
+        EXPECT_EQ(again.matches, search_once(next, {c.keyword, "alpha1"}, nullptr).matches);
+        EXPECT_EQ(total(again), 1);
+        EXPECT_EQ(again.diagnostics, "");
+    }
+}
+
+// Another reader version is another key: what an older reader gave is not used.
+TEST_F(ExtractionCacheTest, AnotherReaderVersionFindsNothing) {
+    const std::string path = dir.file("a.docx");
+    write_docx(path, "alpha1");
+    const FileKey key = *file_key_of(path, reader_version(FileKind::docx));
+    FileKey newer = key;
+    ++newer.reader_version;
+    {
+        ExtractionCache cache(settings);
+        UnitMatcher unused({"x"});
+        RecordingSink recorder(unused, 1 << 20);
+        recorder.add_unit("行1", "alpha1");
+        cache.store(key, *recorder.finish());
+    }
+    ExtractionCache cache(settings);
+    EXPECT_FALSE(cache.find(newer));
+    EXPECT_TRUE(cache.find(key));
+}
+
+// The results (for several keywords under each matching option), the problem, the diagnostic
+// lines and what leaves the reader: the same read, when the reading is kept, and replayed.
+TEST_F(ExtractionCacheTest, ReplayedReadingsGiveExactlyWhatReadingGives) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(QUORVANE_FIXTURES)) {
+        const FileKind kind = file_kind(entry.path().string());
+        if (entry.is_regular_file() && kind != FileKind::none && kind != FileKind::plain_text)
+            files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 30u);
+    const std::vector<std::string> keywords = {"会議", "の", "a", "Report", "ＡＢＣ", "abc", "売上", "ﾃｽﾄ", "テスト"};
+    const MatchOptions option_sets[] = {{}, {true, false, false}, {true, true, true}};
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        std::filesystem::remove_all(settings.folder);
+        for (const MatchOptions& options : option_sets) {
+            const Searched read = search_once(path, keywords, nullptr, options);
+            const Searched filling = search_once(path, keywords, &settings, options);
+            const Searched replayed = search_once(path, keywords, &settings, options);
+            for (const Searched* cached : {&filling, &replayed}) {
+                EXPECT_EQ(cached->matches, read.matches);
+                EXPECT_EQ(cached->failure, read.failure);
+                EXPECT_EQ(cached->diagnostics, read.diagnostics);
+            }
+            const std::optional<ReadProblem>& problem = read.matches.empty() ? std::nullopt : read.matches[0].problem;
+            const bool lasting =
+                !problem || (problem->kind != ProblemKind::unreadable && problem->kind != ProblemKind::over_limit);
+            if (read.failure.empty() && lasting) {
+                EXPECT_EQ(replayed.hits, 1u);
+            }
+        }
+    }
+}
+
+// A database file that is not one: one diagnostic, the results as read, the file set aside;
+// the next search makes a new one and keeps readings again.
+TEST_F(ExtractionCacheTest, DamagedDatabaseIsSetAsideAndMadeAnew) {
+    const std::string path = dir.file("a.docx");
+    write_docx(path, "alpha1");
+    let_settle(path);
+    const std::string database = cache_database_path(settings.folder);
+    testing::write_file(database, std::string(8192, 'x'));
+    const Searched damaged = search_once(path, {"alpha1"}, &settings);
+    EXPECT_EQ(total(damaged), 1);
+    EXPECT_EQ(damaged.diagnostics.rfind("quorvane: cache: " + database + ": ", 0), 0u) << damaged.diagnostics;
+    EXPECT_EQ(std::count(damaged.diagnostics.begin(), damaged.diagnostics.end(), '\n'), 1);
+    EXPECT_TRUE(std::filesystem::exists(database + ".damaged"));
+
+    const Searched anew = search_once(path, {"alpha1"}, &settings);
+    EXPECT_EQ(anew.diagnostics, "");
+    EXPECT_EQ(anew.matches, damaged.matches);
+    EXPECT_EQ(search_once(path, {"alpha1"}, &settings).hits, 1u);
+}
+
+// A kept reading whose bytes changed fails its checksum: dropped without a word, the file read
+// again, and kept anew.
+TEST_F(ExtractionCacheTest, ReadingWithAWrongChecksumIsDroppedAndReadAgain) {
+    const std::string path = dir.file("a.docx");
+    write_docx(path, "alpha1 " + std::string(2000, 'z'));
+    let_settle(path);
+    const Searched first = search_once(path, {"alpha1"}, &settings);
+    {
+        SqliteDb db(cache_database_path(settings.folder), false);
+        SqliteStatement select(db, "SELECT reading FROM readings");
+        ASSERT_TRUE(select.step());
+        std::string reading(select.column_blob(0));
+        select.reset();
+        reading[reading.size() / 2] ^= 0x20;
+        SqliteStatement update(db, "UPDATE readings SET reading = ?1");
+        update.bind_blob(1, reading);
+        update.step();
+    }
+    const Searched damaged = search_once(path, {"alpha1"}, &settings);
+    EXPECT_EQ(damaged.hits, 0u);
+    EXPECT_EQ(damaged.matches, first.matches);
+    EXPECT_EQ(damaged.diagnostics, "");
+    EXPECT_EQ(search_once(path, {"alpha1"}, &settings).hits, 1u);
+}
+
+// Past the bound, the readings used longest ago go first.
+TEST_F(ExtractionCacheTest, LeastRecentlyUsedReadingsGoPastTheBound) {
+    // Texts that hardly compress: readings of about the same size.
+    std::string noise;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < 4000; ++i) {
+        state = state * 1103515245 + 12345;
+        noise += static_cast<char>('a' + (state >> 16) % 26);
+    }
+    for (const char* name : {"a", "b", "c"}) {
+        write_docx(dir.file(std::string(name) + ".docx"), std::string(name) + noise);
+        let_settle(dir.file(std::string(name) + ".docx"));
+    }
+    search_once(dir.file("a.docx"), {"x"}, &settings);
+    {
+        // Room for two readings, not three.
+        SqliteDb db(cache_database_path(settings.folder), false);
+        settings.max_bytes = db.query_int("SELECT stored_bytes FROM readings") * 5 / 2;
+    }
+    search_once(dir.file("b.docx"), {"x"}, &settings);
+    EXPECT_EQ(search_once(dir.file("a.docx"), {"x"}, &settings).hits, 1u);  // a used after b
+    search_once(dir.file("c.docx"), {"x"}, &settings);
+
+    SqliteDb db(cache_database_path(settings.folder), false);
+    SqliteStatement select(db, "SELECT path FROM readings ORDER BY path");
+    std::vector<std::string> kept;
+    while (select.step()) kept.emplace_back(select.column_blob(0));
+    EXPECT_EQ(kept, (std::vector<std::string>{dir.file("a.docx"), dir.file("c.docx")}));
+    EXPECT_LE(db.query_int("SELECT SUM(stored_bytes) FROM readings"), settings.max_bytes);
+}
+
+// The folder is made for the owner alone, the database file readable by the owner alone; the
+// size on disk and clearing.
+TEST_F(ExtractionCacheTest, PlaceIsPrivateAndCanBeCleared) {
+    const std::string path = dir.file("a.docx");
+    write_docx(path, "alpha1");
+    let_settle(path);
+    search_once(path, {"alpha1"}, &settings);
+    struct stat status {};
+    ASSERT_EQ(::stat(settings.folder.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(cache_database_path(settings.folder).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_GT(cache_size_on_disk(settings.folder), 0);
+
+    clear_cache(settings.folder);
+    EXPECT_EQ(search_once(path, {"alpha1"}, &settings).hits, 0u);
+    EXPECT_EQ(cache_size_on_disk(dir.file("nowhere")), 0);
+    EXPECT_NO_THROW(clear_cache(dir.file("nowhere")));
+}
+
+TEST(CachePlace, FollowsTheEnvironment) {
+    const auto keep = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        return value ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const std::optional<std::string> xdg = keep("XDG_CACHE_HOME");
+    const std::optional<std::string> home = keep("HOME");
+    ::setenv("XDG_CACHE_HOME", "/x/cache", 1);
+    ::setenv("HOME", "/home/u", 1);
+    EXPECT_EQ(default_cache_folder(), "/x/cache/quorvane");
+    ::setenv("XDG_CACHE_HOME", "relative", 1);
+    EXPECT_EQ(default_cache_folder(), "/home/u/.cache/quorvane");
+    ::unsetenv("XDG_CACHE_HOME");
+    EXPECT_EQ(default_cache_folder(), "/home/u/.cache/quorvane");
+    ::unsetenv("HOME");
+    EXPECT_EQ(default_cache_folder(), "");
+    for (const auto& [name, value] : {std::pair{"XDG_CACHE_HOME", xdg}, std::pair{"HOME", home}}) {
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+}
+
+}  // namespace
+}  // namespace quorvane
