@@ -1,5 +1,5 @@
 // FileSearchApp's settings: the matching options, the formats collected, and the settings
-// window (opening it, choosing the picture, storing the choices when it closes).
+// window (opening it, choosing the picture, the about box, storing the choices when it closes).
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -7,6 +7,7 @@
 
 #include "app/file_search_app.hpp"
 #include "base/unicode_text.hpp"
+#include "ui/about_text.hpp"
 #include "ui/platform.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/settings_window.hpp"
@@ -76,6 +77,7 @@ void FileSearchApp::open_settings() {
     connect(window, &SettingsWindow::format_toggled, this,
             [this](const std::string& extension, bool on) { set_format(extension, on); });
     connect(window->select_image_button(), &QPushButton::clicked, this, [this] { select_image(); });
+    connect(window, &SettingsWindow::about_requested, this, [this] { show_about(); });
     connect(window, &SettingsWindow::close_requested, this, [this] { close_settings(); });
     window->show();
     // Shown first, so that an error box about the picture stands over the whole window.
@@ -97,6 +99,11 @@ void FileSearchApp::select_image() {
     }
     // The window stays in front after the dialog.
     if (!settings_window.isNull()) settings_window->bring_to_front();
+}
+
+void FileSearchApp::show_about() {
+    QWidget* parent = settings_window.isNull() ? root : static_cast<QWidget*>(settings_window.data());
+    platform_.show_information(parent, utf8(ABOUT_TITLE), about_text());
 }
 
 void FileSearchApp::close_settings() {

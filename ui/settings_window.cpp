@@ -143,16 +143,19 @@ SettingsWindow::SettingsWindow(QWidget* parent, const QStringList& font_families
     }
     areas->addWidget(formats_group);
 
-    // 4. The close button at the right end of a plain frame.
+    // 4. The about button at the left end of a plain frame, the close button at its right end.
     auto* bottom = new QFrame(this);
     bottom->setFrameShape(QFrame::NoFrame);
     auto* bottom_layout = new QHBoxLayout(bottom);
     bottom_layout->setContentsMargins(0, 0, 0, 0);
+    about_button_ = new QPushButton(utf8(ABOUT_TITLE), bottom);
     close_button_ = new QPushButton(utf8("閉じる"), bottom);
+    bottom_layout->addWidget(about_button_);
     bottom_layout->addStretch(1);
     bottom_layout->addWidget(close_button_);
     areas->addWidget(bottom);
 
+    connect(about_button_, &QPushButton::clicked, this, &SettingsWindow::about_requested);
     connect(close_button_, &QPushButton::clicked, this, &SettingsWindow::close_requested);
 }
 

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "search/library_versions.hpp"
+
 namespace quorvane {
 
 namespace {
@@ -97,5 +99,7 @@ MupdfContext::MupdfContext(std::size_t memory_limit) {
 }
 
 MupdfContext::~MupdfContext() = default;
+
+std::string mupdf_version() { return FZ_VERSION; }
 
 }  // namespace quorvane
