@@ -53,6 +53,8 @@ if(TARGET quorvane)
        ${CMAKE_INSTALL_FULL_DATADIR}/quorvane)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/ui/resource_files.cpp PROPERTIES COMPILE_DEFINITIONS
                               "QUORVANE_INSTALLED_RESOURCE_FOLDER=\"${QUORVANE_INSTALLED_RESOURCE_FOLDER}\"")
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/app/main.cpp PROPERTIES COMPILE_DEFINITIONS
+                              "QUORVANE_APP_ID=\"${QUORVANE_APP_ID}\"")
 
   # The icon in the hicolor theme, drawn at build time from the shapes in make_icon.py: PNGs of
   # every usual size and the SVG.
