@@ -15,6 +15,7 @@
 #include "ui/keyword_highlight.hpp"
 #include "ui/platform.hpp"
 #include "ui/problem_list_window.hpp"
+#include "ui/resource_files.hpp"
 #include "ui/result_table_model.hpp"
 #include "ui/style.hpp"
 #include "ui/wrapping_label.hpp"
@@ -59,7 +60,7 @@ FileSearchApp::~FileSearchApp() {
 QString FileSearchApp::resource_path(const QString& relative_path) {
     QString base = QCoreApplication::instance() != nullptr ? QCoreApplication::applicationDirPath() : QString();
     if (base.isEmpty()) base = QDir::currentPath();
-    return QDir(base).filePath(relative_path);
+    return find_resource(base, relative_path);
 }
 
 void FileSearchApp::_setup_style() {

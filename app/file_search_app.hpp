@@ -66,8 +66,8 @@ public:
     FileSearchApp(const FileSearchApp&) = delete;
     FileSearchApp& operator=(const FileSearchApp&) = delete;
 
-    // The resource base (the executable's folder, else the working folder) joined with
-    // `relative_path`. Builds the path only.
+    // The run-time file `relative_path` beside the executable (else the working folder), or in
+    // the installed data folder when it is there instead (find_resource). Looks only.
     static QString resource_path(const QString& relative_path);
 
     // Folder rows.
@@ -116,6 +116,8 @@ public:
     void open_settings();
     void close_settings();
     void select_image();
+    // The box "Quorvane について" over the settings window: versions and licence (about_text).
+    void show_about();
     void update_display_text_area();
 
     // Colours, fixed before any widget exists.

@@ -28,6 +28,11 @@ int main(int argc, char** argv) {
     quorvane::settle_local_time_zone();
     qInstallMessageHandler(route_qt_messages);
     QApplication application(argc, argv);
+#ifdef QUORVANE_APP_ID
+    // The desktop entry's name (without ".desktop"), by which Wayland desktops match the window
+    // to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(QUORVANE_APP_ID));
+#endif
     // Qt's own buttons and dialogs speak Japanese like the window; without the translation
     // installed they stay English.
     const auto qt_translation = quorvane::install_japanese_qt_translation();

@@ -1,5 +1,5 @@
 // FileSearchApp's settings: the matching options, the formats collected, and the settings
-// window (opening it, choosing the picture, storing the choices when it closes).
+// window (opening it, choosing the picture, the cache, the about box, storing the choices when it closes).
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -13,6 +13,7 @@
 #include "base/unicode_text.hpp"
 #include "cache/cache_place.hpp"
 #include "cache/extraction_cache.hpp"
+#include "ui/about_text.hpp"
 #include "ui/platform.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/settings_window.hpp"
@@ -116,6 +117,7 @@ void FileSearchApp::open_settings() {
     window->show_cache_size(cache_size_on_disk(default_cache_folder()));
     connect(window->cache_box(), &QCheckBox::clicked, this, [this](bool on) { set_cache_enabled(on); });
     connect(window->clear_cache_button(), &QPushButton::clicked, this, [this] { clear_extraction_cache(); });
+    connect(window, &SettingsWindow::about_requested, this, [this] { show_about(); });
     connect(window, &SettingsWindow::close_requested, this, [this] { close_settings(); });
     window->show();
     // Shown first, so that an error box about the picture stands over the whole window.
@@ -137,6 +139,11 @@ void FileSearchApp::select_image() {
     }
     // The window stays in front after the dialog.
     if (!settings_window.isNull()) settings_window->bring_to_front();
+}
+
+void FileSearchApp::show_about() {
+    QWidget* parent = settings_window.isNull() ? root : static_cast<QWidget*>(settings_window.data());
+    platform_.show_information(parent, utf8(ABOUT_TITLE), about_text());
 }
 
 void FileSearchApp::close_settings() {

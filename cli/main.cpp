@@ -23,6 +23,7 @@
 #include "export/csv_writer.hpp"
 #include "search/file_formats.hpp"
 #include "search/match/match_options.hpp"
+#include "search/versions.hpp"
 #include "searchrun/collect_files.hpp"
 #include "searchrun/keywords.hpp"
 #include "searchrun/run_texts.hpp"
@@ -81,6 +82,8 @@ std::string usage() {
            "      --no-cache      read every file, and neither read nor write the cache of extracted\n"
            "                      text\n"
            "      --cache-dir DIR keep the cache of extracted text in DIR\n"
+           "      --version       show the version of quorvane-cli and of the libraries that shape its\n"
+           "                      results (MuPDF, libzip, expat)\n"
            "  -h, --help          show this help\n"
            "\n"
            "The CSV is UTF-8 with every field quoted and CR LF row ends: the keyword text and the\n"
@@ -170,6 +173,11 @@ std::optional<int> parse_arguments(int argc, char** argv, Options& options) {
             options_ended = true;
         } else if (arg == "-h" || arg == "--help") {
             std::fputs(usage().c_str(), stdout);
+            return EXIT_ROWS;
+        } else if (arg == "--version") {
+            const std::string text =
+                "quorvane-cli " + std::string(program_version()) + "\n" + version_lines(engine_library_versions());
+            std::fputs(text.c_str(), stdout);
             return EXIT_ROWS;
         } else if (arg == "-q" || arg == "--quiet") {
             options.quiet = true;

@@ -9,6 +9,7 @@ QUORVANE_PACKAGES=(
   libfreetype-dev libharfbuzz-dev libbrotli-dev libpng-dev mupdf-tools
   libzip-dev libdeflate-dev libisal-dev libpugixml-dev libexpat1-dev nlohmann-json3-dev
   unicode-data python3 libicu-dev libsqlite3-dev libzstd-dev
+  desktop-file-utils appstream man-db dpkg-dev file gzip
 )
 
 ensure_packages() {

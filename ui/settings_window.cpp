@@ -170,11 +170,14 @@ SettingsWindow::SettingsWindow(QWidget* parent, const QStringList& font_families
     bottom->setFrameShape(QFrame::NoFrame);
     auto* bottom_layout = new QHBoxLayout(bottom);
     bottom_layout->setContentsMargins(0, 0, 0, 0);
+    about_button_ = new QPushButton(utf8(ABOUT_TITLE), bottom);
     close_button_ = new QPushButton(utf8("閉じる"), bottom);
+    bottom_layout->addWidget(about_button_);
     bottom_layout->addStretch(1);
     bottom_layout->addWidget(close_button_);
     areas->addWidget(bottom);
 
+    connect(about_button_, &QPushButton::clicked, this, &SettingsWindow::about_requested);
     connect(close_button_, &QPushButton::clicked, this, &SettingsWindow::close_requested);
 }
 

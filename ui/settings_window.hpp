@@ -1,5 +1,5 @@
 // The settings window's widgets: picture, display text, font family and size, the formats a
-// search collects, close button.
+// search collects, the about button, close button.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,9 @@ QStringList sorted_unique_families(QStringList families);
 // The entries of the size drop-down: "8", "9", ..., "32".
 QStringList font_size_entries();
 
+// The button that shows the program's versions and licence, and the title of that box.
+inline constexpr const char* ABOUT_TITLE = "Quorvane について";
+
 // The group of the formats a search collects.
 inline constexpr const char* FORMATS_GROUP_TITLE = "検索するファイル形式";
 
@@ -53,9 +56,10 @@ struct FormatBox {
 // from top to bottom: the group "画像設定" with the picture cell and the button "画像選択",
 // the group "テキスト設定" with the text field and the two editable drop-downs, the group
 // "検索するファイル形式" with a check box per known format, a row with the extraction cache's
-// check box, the size it takes and the button "キャッシュを消去", and a frame with the button "閉じる". The button and
-// the close box both emit `close_requested`; the owner's handler stores the choices and destroys the window. A close
-// while the parent is hidden (the program ending) emits nothing.
+// check box, the size it takes and the button "キャッシュを消去", and a frame with the button "Quorvane について" at
+// the left (it emits `about_requested`) and the button "閉じる" at the right. The button "閉じる" and the close box
+// both emit `close_requested`; the owner's handler stores the choices and destroys the window. A close while the
+// parent is hidden (the program ending) emits nothing.
 class SettingsWindow final : public QWidget {
     Q_OBJECT
 
@@ -68,6 +72,7 @@ public:
     QPlainTextEdit* text_input() const { return text_input_; }
     QComboBox* font_family_combo() const { return font_family_combo_; }
     QComboBox* font_size_combo() const { return font_size_combo_; }
+    QPushButton* about_button() const { return about_button_; }
     QPushButton* close_button() const { return close_button_; }
     // The formats' check boxes, in the order of known_formats().
     const std::vector<FormatBox>& format_boxes() const { return format_boxes_; }
@@ -87,6 +92,7 @@ public:
 
 signals:
     void close_requested();
+    void about_requested();
     // The user checked or unchecked the box of the format `extension` (without the dot).
     void format_toggled(const std::string& extension, bool on);
 
@@ -99,6 +105,7 @@ private:
     QPlainTextEdit* text_input_ = nullptr;
     QComboBox* font_family_combo_ = nullptr;
     QComboBox* font_size_combo_ = nullptr;
+    QPushButton* about_button_ = nullptr;
     QPushButton* close_button_ = nullptr;
     std::vector<FormatBox> format_boxes_;
     QCheckBox* cache_box_ = nullptr;

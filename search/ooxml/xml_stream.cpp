@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/read_failure.hpp"
+#include "search/library_versions.hpp"
 #include "search/ooxml/xml_part.hpp"
 #include "search/ooxml/zip_archive.hpp"
 
@@ -365,6 +366,11 @@ void stream_xml_bytes(std::string_view bytes, std::string_view part_name, XmlEve
     XmlStreamParser parser(part_name, events);
     parser.feed(bytes);
     parser.finish();
+}
+
+std::string expat_version() {
+    const XML_Expat_Version version = XML_ExpatVersionInfo();
+    return std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.micro);
 }
 
 }  // namespace quorvane

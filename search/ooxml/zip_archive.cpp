@@ -10,6 +10,7 @@
 
 #include "base/file_access.hpp"
 #include "base/read_failure.hpp"
+#include "search/library_versions.hpp"
 #include "search/ooxml/inflate.hpp"
 
 namespace quorvane {
@@ -257,5 +258,7 @@ void ZipArchive::read_index_chunks(std::uint64_t index, std::uint64_t limit,
         hand_over(chunk, static_cast<std::size_t>(n));
     }
 }
+
+std::string libzip_version() { return zip_libzip_version(); }
 
 }  // namespace quorvane

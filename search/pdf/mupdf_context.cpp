@@ -8,6 +8,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "search/library_versions.hpp"
+
 namespace quorvane {
 
 int mupdf_version_number() { return FZ_VERSION_MAJOR * 10000 + FZ_VERSION_MINOR * 100 + FZ_VERSION_PATCH; }
@@ -99,5 +101,7 @@ MupdfContext::MupdfContext(std::size_t memory_limit) {
 }
 
 MupdfContext::~MupdfContext() = default;
+
+std::string mupdf_version() { return FZ_VERSION; }
 
 }  // namespace quorvane

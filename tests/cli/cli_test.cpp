@@ -6,6 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <expat.h>
+#include <mupdf/fitz/version.h>
+#include <zipconf.h>
+
 #include <filesystem>
 #include <regex>
 
@@ -113,6 +117,23 @@ TEST(Cli, OutputFileIsWrittenWholeAndHelpExplainsUsage) {
     EXPECT_NE(help.out.find("usage: quorvane-cli"), std::string::npos);
     const auto unknown = run_command(cli("--frobnicate x"));
     EXPECT_EQ(unknown.exit_status, 2);
+}
+
+// --version: the project's version and the versions of the libraries as their headers give
+// them (the same Debian packages provide the headers built against and the libraries loaded).
+TEST(Cli, VersionNamesTheProgramAndTheLibrariesThatShapeItsResults) {
+    const std::string expat = std::to_string(XML_MAJOR_VERSION) + "." + std::to_string(XML_MINOR_VERSION) + "." +
+                              std::to_string(XML_MICRO_VERSION);
+    for (const char* arguments : {"--version", "--version -k abc /nonexistent", "-q --version"}) {
+        const auto result = run_command(cli(arguments));
+        EXPECT_EQ(result.exit_status, 0) << arguments;
+        EXPECT_EQ(result.out, std::string("quorvane-cli ") + QUORVANE_PROJECT_VERSION +
+                                  "\nMuPDF " FZ_VERSION "\nlibzip " LIBZIP_VERSION "\nexpat " + expat + "\n")
+            << arguments;
+        EXPECT_EQ(result.err, "") << arguments;
+    }
+    const auto help = run_command(cli("--help"));
+    EXPECT_NE(help.out.find("      --version       show the version of quorvane-cli"), std::string::npos);
 }
 
 // --formats chooses the files collected: a list replaces the default formats, "+" adds to

@@ -1,5 +1,8 @@
-// The settings window and the display panel: layout, opening once, storing the choices at the
+// The settings window and the display panel: layout, opening once, the about box, storing the choices at the
 // closing, choosing pictures (sizes, cancel, undecodable files) and how sizes are drawn.
+#include <expat.h>
+#include <mupdf/fitz/version.h>
+#include <zipconf.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -75,7 +78,7 @@ TEST_F(SettingsWindowTest, OpensLaidOutAndFilledFromTheWindowsValues) {
     EXPECT_EQ(groups, QStringList({u8("画像設定"), u8("テキスト設定"), u8("検索するファイル形式")}));
     QStringList buttons;
     for (const QPushButton* button : window->findChildren<QPushButton*>()) buttons << button->text();
-    EXPECT_EQ(buttons, QStringList({u8("画像選択"), u8("キャッシュを消去"), u8("閉じる")}));
+    EXPECT_EQ(buttons, QStringList({u8("画像選択"), u8("キャッシュを消去"), u8("Quorvane について"), u8("閉じる")}));
     QStringList labels;
     for (const QLabel* label : window->findChildren<QLabel*>()) labels << label->text();
     // The last label is the cache's size, whatever the cache holds now.
@@ -421,6 +424,30 @@ TEST_F(SettingsWindowTest, ClosingTheMainWindowDropsUnsavedEditsButNotThePicture
     app.reset();
     root.reset();  // takes the settings window with it, without storing its fields
     EXPECT_EQ(appdata.read("config.json"), "{\n  \"image_path\": \"" + path.toStdString() + "\"\n}");
+}
+
+// "Quorvane について" shows the program's version, the versions of the libraries that shape the
+// results (Qt's as loaded) and the licence, over the settings window, and changes nothing.
+TEST_F(SettingsWindowTest, AboutShowsTheVersionsAndTheLicence) {
+    open_window();
+    root->show();
+    button("設定").click();
+    settings().about_button()->click();
+    ASSERT_EQ(platform.boxes.size(), 1u);
+    EXPECT_EQ(platform.boxes[0].kind, "information");
+    EXPECT_EQ(platform.boxes[0].title, u8("Quorvane について"));
+    EXPECT_EQ(platform.box_parents[0], &settings());
+    const QStringList lines = platform.boxes[0].message.split(QLatin1Char('\n'));
+    ASSERT_GE(lines.size(), 7);
+    EXPECT_EQ(lines[0], u8("Quorvane ") + u8(QUORVANE_PROJECT_VERSION));
+    EXPECT_EQ(lines[1], QString());
+    EXPECT_EQ(lines[2], u8("MuPDF " FZ_VERSION));
+    EXPECT_EQ(lines[3], u8("libzip " LIBZIP_VERSION));
+    EXPECT_EQ(lines[4], u8("expat %1.%2.%3").arg(XML_MAJOR_VERSION).arg(XML_MINOR_VERSION).arg(XML_MICRO_VERSION));
+    EXPECT_EQ(lines[5], u8("Qt ") + u8(qVersion()));
+    EXPECT_TRUE(platform.boxes[0].message.contains(u8("AGPL-3.0-or-later")));
+    EXPECT_NE(probe().settings_window(), nullptr);  // the settings window stays open
+    EXPECT_FALSE(appdata.read("config.json").has_value());
 }
 
 TEST_F(SettingsWindowTest, QuittingWithTheSettingsWindowOpenEndsTheProgram) {
