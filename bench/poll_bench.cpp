@@ -50,6 +50,10 @@ public:
         return std::nullopt;
     }
     void open_with_associated_application(QWidget*, const QUrl&, std::function<void(const QString&)>) override {}
+    void show_in_folder(QWidget*, const QUrl&, std::function<void(const QString&)>) override {}
+    void start_program(QWidget*, const QString&, const QStringList&, std::function<void(const QString&)>) override {}
+    QString default_application_exec(const QString&) override { return {}; }
+    void copy_text(const QString&) override {}
     QStringList font_families() override { return {QStringLiteral("Noto Sans CJK JP")}; }
 };
 

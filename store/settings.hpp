@@ -87,6 +87,18 @@ inline constexpr std::string_view FORMATS_KEY = "formats";
 // a format's check box writes it: a user who never touches them keeps a file without the key.
 void save_format_list(const std::vector<std::string>& extensions);
 
+// The preview pane under the result table: its height in pixels ("preview_height", a whole
+// number from MIN_PREVIEW_HEIGHT to MAX_PREVIEW_HEIGHT; anything else is the default) and
+// whether it is shown ("preview_shown", true unless the document holds false). Each is written
+// only when the user moves the splitter or closes or opens the pane.
+inline constexpr std::string_view PREVIEW_HEIGHT_KEY = "preview_height";
+inline constexpr std::string_view PREVIEW_SHOWN_KEY = "preview_shown";
+inline constexpr int DEFAULT_PREVIEW_HEIGHT = 160;
+inline constexpr int MIN_PREVIEW_HEIGHT = 1;
+inline constexpr int MAX_PREVIEW_HEIGHT = 10000;
+void save_preview_height(int height);
+void save_preview_shown(bool shown);
+
 // What the window takes from the settings document at start-up.
 struct StartupSettings {
     std::array<std::string, FOLDER_COUNT> folders;  // "" for a missing or non-text entry
@@ -98,6 +110,8 @@ struct StartupSettings {
     // The texts stored under `formats` when it is a list of texts; nothing when the key is
     // missing or holds anything else (the window then collects the default formats).
     std::optional<std::vector<std::string>> formats;
+    int preview_height = DEFAULT_PREVIEW_HEIGHT;
+    bool preview_shown = true;
 };
 
 // Takes the five keys and the matching options from `document`, with their defaults for absent
