@@ -6,11 +6,11 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QTimer>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTableView>
+#include <QTimer>
 #include <QWidget>
 
 #include "ui/history_combo.hpp"

@@ -2,11 +2,11 @@
 #pragma once
 
 #include <array>
-#include <filesystem>
-#include <optional>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>

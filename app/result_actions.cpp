@@ -1,4 +1,5 @@
-// FileSearchApp's row actions: the context menu, the folder, the path, a PDF's page, the keys, the export of the rows shown.
+// FileSearchApp's row actions: the context menu, the folder, the path, a PDF's page, the keys, the export of the rows
+// shown.
 #include <QApplication>
 #include <QFileInfo>
 #include <QItemSelectionModel>
@@ -46,12 +47,11 @@ void FileSearchApp::export_shown_csv() {
 void FileSearchApp::open_row_folder(int row) {
     const std::optional<std::filesystem::path> path = existing_row_path(row);
     if (!path) return;
-    platform_.show_in_folder(root, file_url_from_raw_path(path->native()),
-                             [self = QPointer<FileSearchApp>(this)](const QString& failure) {
-                                 if (self.isNull()) return;
-                                 self->platform_.show_error(self->root, utf8("エラー"),
-                                                            utf8("フォルダを開けませんでした。\n") + failure);
-                             });
+    platform_.show_in_folder(
+        root, file_url_from_raw_path(path->native()), [self = QPointer<FileSearchApp>(this)](const QString& failure) {
+            if (self.isNull()) return;
+            self->platform_.show_error(self->root, utf8("エラー"), utf8("フォルダを開けませんでした。\n") + failure);
+        });
 }
 
 void FileSearchApp::copy_row_path(int row) {

@@ -1,4 +1,5 @@
-// FileSearchApp's result area: the filter line, the table with its sort and its path column, the preview pane in a splitter.
+// FileSearchApp's result area: the filter line, the table with its sort and its path column, the preview pane in a
+// splitter.
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>

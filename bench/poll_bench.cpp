@@ -237,7 +237,8 @@ std::string time_sort_and_filter(double& worst_ms) {
     fill_varied(window, 10000);
     std::string lines;
     char line[256];
-    const char* headings[] = {"No", "ファイル名", "該当位置", "位置内の個数", "ファイル内の個数", "プレビュー", "ファイルパス"};
+    const char* headings[] = {"No",         "ファイル名",  "該当位置", "位置内の個数", "ファイル内の個数",
+                              "プレビュー", "ファイルパス"};
     for (const int column : {1, 1, 2, 3, 4, 5, 6, 1, 0}) {
         const double first = time_step(window, [column](FileSearchApp& app) { app.sort_by_column(column); });
         worst_ms = std::max(worst_ms, first);

@@ -25,8 +25,8 @@ enum class PlaceTextState {
 
 struct PlaceText {
     PlaceTextState state = PlaceTextState::not_found;
-    std::string text;  // valid UTF-8
-    bool cut = false;  // true when the text was cut at the limit
+    std::string text;                    // valid UTF-8
+    bool cut = false;                    // true when the text was cut at the limit
     std::optional<ReadProblem> problem;  // what the reader noted, if anything
 };
 

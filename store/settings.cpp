@@ -161,9 +161,11 @@ StartupSettings read_startup_settings(const nlohmann::ordered_json& document) {
     if (const auto height = document.find(std::string(PREVIEW_HEIGHT_KEY));
         height != document.end() && height->is_number_integer()) {
         const auto value = height->get<std::int64_t>();
-        if (value >= MIN_PREVIEW_HEIGHT && value <= MAX_PREVIEW_HEIGHT) settings.preview_height = static_cast<int>(value);
+        if (value >= MIN_PREVIEW_HEIGHT && value <= MAX_PREVIEW_HEIGHT)
+            settings.preview_height = static_cast<int>(value);
     }
-    if (const auto shown = document.find(std::string(PREVIEW_SHOWN_KEY)); shown != document.end() && shown->is_boolean()) {
+    if (const auto shown = document.find(std::string(PREVIEW_SHOWN_KEY));
+        shown != document.end() && shown->is_boolean()) {
         settings.preview_shown = shown->get<bool>();
     }
     if (const auto formats = document.find(std::string(FORMATS_KEY));

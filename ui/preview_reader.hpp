@@ -61,7 +61,7 @@ private:
     Done done_;
     Read read_;
     QTimer poll_timer_;
-    std::shared_ptr<Slot> slot_;            // of the read under way
+    std::shared_ptr<Slot> slot_;             // of the read under way
     std::optional<PreviewRequest> pending_;  // the request under way, while it is still wanted
     bool reading_ = false;                   // a read is under way (wanted or not)
     std::optional<PreviewRequest> waiting_;  // the request to read next

@@ -8,13 +8,13 @@
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QFileDialog>
-#include <QFontDatabase>
-#include <QMessageBox>
 #include <QUrl>
 #include <utility>
 

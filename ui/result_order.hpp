@@ -68,12 +68,12 @@ private:
     int sort_column_ = 0;
     Qt::SortOrder sort_order_ = Qt::AscendingOrder;
     QString filter_text_;
-    std::string needle_;  // the filter text folded; empty: no filter
+    std::string needle_;                // the filter text folded; empty: no filter
     std::vector<std::uint32_t> shown_;  // list indices in shown order, while arranged
     QCollator collator_;
-    int keyed_column_ = -1;                // the column of text_keys_
+    int keyed_column_ = -1;                    // the column of text_keys_
     std::vector<QCollatorSortKey> text_keys_;  // of keyed_column_, per list row
-    std::vector<std::string> folded_;      // per list row: location, snippet and path folded
+    std::vector<std::string> folded_;          // per list row: location, snippet and path folded
 };
 
 }  // namespace quorvane

@@ -140,7 +140,8 @@ void ResultTableModel::rearrange(const std::function<void()>& change) {
     const QModelIndexList before = persistentIndexList();
     std::vector<std::size_t> list_rows;
     list_rows.reserve(static_cast<std::size_t>(before.size()));
-    for (const QModelIndex& index : before) list_rows.push_back(order_.run_index(static_cast<std::size_t>(index.row())));
+    for (const QModelIndex& index : before)
+        list_rows.push_back(order_.run_index(static_cast<std::size_t>(index.row())));
     change();
     // Where each row of the list stands now (-1: not shown).
     std::vector<int> position(rows_.size(), -1);

@@ -40,9 +40,7 @@ protected:
         return numbers;
     }
     QLineEdit& filter() const { return *root->findChild<QLineEdit*>(QStringLiteral("result_filter")); }
-    QString filter_count() const {
-        return root->findChild<QLabel*>(QStringLiteral("result_filter_count"))->text();
-    }
+    QString filter_count() const { return root->findChild<QLabel*>(QStringLiteral("result_filter_count"))->text(); }
     PreviewPane& pane() const { return *root->findChild<PreviewPane*>(); }
     QShortcut& shortcut(const QKeySequence& keys) const {
         for (QShortcut* candidate : root->findChildren<QShortcut*>())
@@ -94,8 +92,7 @@ TEST_P(ResultSort, OrdersTheRowsAndEachKeepsItsNumber) {
 
 INSTANTIATE_TEST_SUITE_P(
     Headings, ResultSort,
-    ::testing::Values(SortCase{"RunOrder", {}, {1, 2, 3, 4, 5}},
-                      SortCase{"FileNameJapanese", {1}, {3, 4, 2, 5, 1}},
+    ::testing::Values(SortCase{"RunOrder", {}, {1, 2, 3, 4, 5}}, SortCase{"FileNameJapanese", {1}, {3, 4, 2, 5, 1}},
                       SortCase{"FileNameDescending", {1, 1}, {1, 5, 2, 4, 3}},
                       SortCase{"LocationDigitsAsNumbers", {2}, {4, 3, 5, 2, 1}},
                       SortCase{"CountNumerically", {3}, {3, 4, 5, 1, 2}},  // equal counts in run order
@@ -125,11 +122,11 @@ TEST_F(ResultWork, FilterKeepsTheRowsThatHoldItsTextInAnyCase) {
         const char* text;
         std::vector<int> expected;
     } cases[] = {
-        {"report", {4, 5}},  // the snippet, letter case ignored
+        {"report", {4, 5}},    // the snippet, letter case ignored
         {"ＲＥＰＯＲＴ", {}},  // the width is not ignored
-        {"行1", {1, 4}},      // the location ("行10" too)
-        {"さくら", {2}},      // the file name
-        {"/E/", {5}},         // the path
+        {"行1", {1, 4}},       // the location ("行10" too)
+        {"さくら", {2}},       // the file name
+        {"/E/", {5}},          // the path
         {"", {1, 2, 3, 4, 5}},
     };
     for (const auto& c : cases) {
@@ -141,7 +138,8 @@ TEST_F(ResultWork, FilterKeepsTheRowsThatHoldItsTextInAnyCase) {
     EXPECT_EQ(shown_numbers(), (std::vector<int>{3, 1, 2}));
     EXPECT_EQ(filter_count(), u8("5 件中 3 件を表示"));
     // Rows that arrive pass the filter too.
-    show_rows({ResultRow{6, "x.txt", "行1", 5, 5, "data", "/d/x.txt"}, ResultRow{7, "y.txt", "行1", 1, 1, "", "/d/y.txt"}});
+    show_rows(
+        {ResultRow{6, "x.txt", "行1", 5, 5, "data", "/d/x.txt"}, ResultRow{7, "y.txt", "行1", 1, 1, "", "/d/y.txt"}});
     EXPECT_EQ(shown_numbers(), (std::vector<int>{3, 1, 2, 6}));
     EXPECT_EQ(filter_count(), u8("7 件中 4 件を表示"));
 }
@@ -271,8 +269,8 @@ TEST_F(ResultWork, ContextMenuActionsReachTheDesktop) {
         return found;
     };
     std::unique_ptr<QMenu> pdf_menu = app->row_menu(0);
-    EXPECT_EQ(texts(*pdf_menu), QStringList({u8("ファイルを開く"), u8("フォルダを開く"), u8("パスをコピー"),
-                                              u8("このページを開く")}));
+    EXPECT_EQ(texts(*pdf_menu),
+              QStringList({u8("ファイルを開く"), u8("フォルダを開く"), u8("パスをコピー"), u8("このページを開く")}));
     std::unique_ptr<QMenu> txt_menu = app->row_menu(1);
     EXPECT_EQ(texts(*txt_menu), QStringList({u8("ファイルを開く"), u8("フォルダを開く"), u8("パスをコピー")}));
 

@@ -1,4 +1,5 @@
-// A place's text read anew for the preview: lines by their number, places by their label, the cut, a changed or vanished file.
+// A place's text read anew for the preview: lines by their number, places by their label, the cut, a changed or
+// vanished file.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,15 +32,15 @@ TEST_P(PlaceTextLines, GivesTheLineTheSearchNumbered) {
     EXPECT_EQ(text_at_location(text, c.location), c.line);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, PlaceTextLines,
-    ::testing::Values(LineCase{"一行目\n二行目\n三行目", "行2", "二行目"},
-                      LineCase{"a\r\nb\rc\nd", "行3", "c"},  // CR LF, a lone CR and a lone LF each end a line
-                      LineCase{"a\r\nb\rc\nd", "行4", "d"},  // the last line without its end
-                      LineCase{"a\n\nc", "行2", ""},          // an empty line is a line
-                      LineCase{"a\n", "行2", std::nullopt},   // nothing after the last line end
-                      LineCase{"a\nb", "行0", std::nullopt}, LineCase{"a\nb", "行x", std::nullopt},
-                      LineCase{"a\nb", "2", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Lines, PlaceTextLines,
+                         ::testing::Values(LineCase{"一行目\n二行目\n三行目", "行2", "二行目"},
+                                           LineCase{"a\r\nb\rc\nd", "行3",
+                                                    "c"},  // CR LF, a lone CR and a lone LF each end a line
+                                           LineCase{"a\r\nb\rc\nd", "行4", "d"},  // the last line without its end
+                                           LineCase{"a\n\nc", "行2", ""},         // an empty line is a line
+                                           LineCase{"a\n", "行2", std::nullopt},  // nothing after the last line end
+                                           LineCase{"a\nb", "行0", std::nullopt}, LineCase{"a\nb", "行x", std::nullopt},
+                                           LineCase{"a\nb", "2", std::nullopt}));
 
 TEST(PlaceText, JoinsThePlacesThatShareALabel) {
     ExtractedText text;
