@@ -120,7 +120,7 @@ void FileSearchApp::create_result_area(QWidget* frame) {
     preview_height_save_->setInterval(PREVIEW_HEIGHT_SAVE_DELAY_MS);
     connect(preview_height_save_, &QTimer::timeout, this, [this] { save_preview_height(preview_height_); });
     connect(result_splitter_, &QSplitter::splitterMoved, this, [this] {
-        if (!preview_pane_->isVisible()) return;
+        if (preview_pane_->isHidden()) return;
         preview_height_ = preview_pane_->height();
         preview_pane_->set_preferred_height(preview_height_);
         preview_height_save_->start();

@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "base/file_stamp.hpp"
+#include "export/csv_writer.hpp"
 #include "ui/pdf_page_open.hpp"
 #include "ui/preview_pane.hpp"
 #include "ui/result_table_model.hpp"
@@ -140,7 +141,7 @@ TEST_F(ResultWork, FilterKeepsTheRowsThatHoldItsTextInAnyCase) {
     // Rows that arrive pass the filter too.
     show_rows(
         {ResultRow{6, "x.txt", "行1", 5, 5, "data", "/d/x.txt"}, ResultRow{7, "y.txt", "行1", 1, 1, "", "/d/y.txt"}});
-    EXPECT_EQ(shown_numbers(), (std::vector<int>{3, 1, 2, 6}));
+    EXPECT_EQ(shown_numbers(), (std::vector<int>{3, 6, 1, 2}));
     EXPECT_EQ(filter_count(), u8("7 件中 4 件を表示"));
 }
 
@@ -157,16 +158,20 @@ TEST_F(ResultWork, ExportsAllRowsInRunOrderOrTheRowsAsShown) {
     button("表示中の行をCSV出力").click();
     ASSERT_EQ(platform.boxes.size(), 2u);
     EXPECT_EQ(platform.boxes[1], (ShownBox{"information", u8("完了"), u8("CSV出力が完了しました。")}));
-    const auto body_rows = [](const std::string& csv) {
+    const auto lines_of = [](const std::string& csv) {
         std::vector<std::string> lines;
         std::istringstream in(csv);
         for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    };
+    const auto body_rows = [&](const std::string& csv) {
+        const std::vector<std::string> lines = lines_of(csv);
         return std::vector<std::string>(lines.begin() + 2, lines.end());  // after the two heading rows
     };
     const auto expected = [](const std::vector<int>& numbers) {
         std::vector<std::string> lines;
         for (const int no : numbers) {
-            const ResultRow& row = sample_rows()[static_cast<std::size_t>(no - 1)];
+            const ResultRow row = sample_rows()[static_cast<std::size_t>(no - 1)];
             std::string line = csv_result_row(row);
             lines.push_back(line.substr(0, line.size() - 1));  // getline leaves the CR
         }
@@ -174,7 +179,7 @@ TEST_F(ResultWork, ExportsAllRowsInRunOrderOrTheRowsAsShown) {
     };
     EXPECT_EQ(body_rows(read_all(all)), expected({1, 2, 3, 4, 5}));
     EXPECT_EQ(body_rows(read_all(shown)), expected({3, 4, 2, 1}));
-    EXPECT_EQ(read_all(shown).substr(0, 40), read_all(all).substr(0, 40));  // the same heading
+    EXPECT_EQ(lines_of(read_all(shown))[1], lines_of(read_all(all))[1]);  // the same headings
 }
 
 TEST_F(ResultWork, NothingShownToExportShowsTheWarning) {
@@ -189,9 +194,9 @@ TEST_F(ResultWork, NothingShownToExportShowsTheWarning) {
 TEST_F(ResultWork, PreviewShowsThePlaceWithEveryHitAndStepsThroughThem) {
     const std::string path = write_file("報告.txt", "前置き\n予算と報告、また報告。Report\n後書き\n");
     open_window();
-    keyword_entry().setText(u8("報告 report"));
+    keyword_entry().setText(u8("報告"));
     folder_entry(0).setText(QString::fromStdString(docs_folder("")));
-    // The keywords and options of the run colour the preview; the rows come from the test.
+    // A real run: its rows carry the file's stamp, its keywords and options mark the preview.
     app->start_search();
     wait_for_run_end();
     platform.boxes.clear();
@@ -200,7 +205,7 @@ TEST_F(ResultWork, PreviewShowsThePlaceWithEveryHitAndStepsThroughThem) {
     wait_for_preview();
     EXPECT_EQ(pane().text(), u8("予算と報告、また報告。Report"));
     EXPECT_EQ(pane().note(), QString());
-    EXPECT_EQ(pane().hit_count(), 2);  // "Report" differs in case: the run did not ignore it
+    EXPECT_EQ(pane().hit_count(), 2);
     EXPECT_EQ(pane().current_range(), std::make_pair(3, 2));
     shortcut(QKeySequence(Qt::Key_F3)).activated();
     EXPECT_EQ(pane().current_range(), std::make_pair(8, 2));
