@@ -29,6 +29,8 @@ namespace {
 
 // After the splitter last moved, its pane's height is stored this much later (once per drag).
 constexpr int PREVIEW_HEIGHT_SAVE_DELAY_MS = 400;
+// The least height of the table and the pane together.
+constexpr int RESULT_AREA_MIN_HEIGHT = 40;
 
 }  // namespace
 
@@ -114,6 +116,12 @@ void FileSearchApp::create_result_area(QWidget* frame) {
     result_splitter_->addWidget(preview_pane_);
     result_splitter_->setStretchFactor(0, 1);
     result_splitter_->setStretchFactor(1, 0);
+    // The window's height stays what it was without the pane: on a small screen, or under a
+    // huge display text, the splitter gives up room down to a few rows of the table, and the
+    // pane may be pushed shut.
+    result_splitter_->setCollapsible(1, true);
+    preview_pane_->setMinimumHeight(0);
+    result_splitter_->setMinimumHeight(RESULT_AREA_MIN_HEIGHT);
     preview_pane_->setVisible(preview_shown_);
     preview_height_save_ = new QTimer(this);
     preview_height_save_->setSingleShot(true);
