@@ -212,15 +212,22 @@ Figures time_batches(int per_poll) {
     return summary;
 }
 
+// The wall time and the GUI thread's CPU time of one step, in milliseconds.
+struct StepTime {
+    double wall_ms = 0;
+    double cpu_ms = 0;
+};
+
 // Times `step` on a window holding TOTAL_ROWS varied rows: the window's handler and the layout
-// and paint that follow it. Returns the wall time in milliseconds.
+// and paint that follow it.
 template <typename Step>
-double time_step(Window& window, Step step) {
+StepTime time_step(Window& window, Step step) {
     QElapsedTimer clock;
     clock.start();
+    const double cpu_start = thread_cpu_ms();
     step(*window.app);
     flush_events();
-    return static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    return {static_cast<double>(clock.nsecsElapsed()) / 1e6, thread_cpu_ms() - cpu_start};
 }
 
 void fill_varied(Window& window, int per_poll) {
@@ -240,18 +247,19 @@ std::string time_sort_and_filter(double& worst_ms) {
     const char* headings[] = {"No",         "ファイル名",  "該当位置", "位置内の個数", "ファイル内の個数",
                               "プレビュー", "ファイルパス"};
     for (const int column : {1, 1, 2, 3, 4, 5, 6, 1, 0}) {
-        const double first = time_step(window, [column](FileSearchApp& app) { app.sort_by_column(column); });
-        worst_ms = std::max(worst_ms, first);
-        std::snprintf(line, sizeof line, "sort by %s: %.1f ms", headings[column], first);
+        const StepTime took = time_step(window, [column](FileSearchApp& app) { app.sort_by_column(column); });
+        worst_ms = std::max(worst_ms, took.cpu_ms);
+        std::snprintf(line, sizeof line, "sort by %s: %.1f ms (CPU %.1f ms)", headings[column], took.wall_ms,
+                      took.cpu_ms);
         lines += std::string(line) + "\n";
     }
     // A filter typed key by key, then taken back, with the table sorted by file name.
     window.app->sort_by_column(1);
     for (const char* text : {"b", "bu", "bud", "budget 4", "budget 42", "budget 4", "報", "報告書_1", "", "改訂"}) {
-        const double ms =
+        const StepTime took =
             time_step(window, [text](FileSearchApp& app) { app.set_result_filter(QString::fromUtf8(text)); });
-        worst_ms = std::max(worst_ms, ms);
-        std::snprintf(line, sizeof line, "filter \"%s\": %.1f ms", text, ms);
+        worst_ms = std::max(worst_ms, took.cpu_ms);
+        std::snprintf(line, sizeof line, "filter \"%s\": %.1f ms (CPU %.1f ms)", text, took.wall_ms, took.cpu_ms);
         lines += std::string(line) + "\n";
     }
     return lines;
@@ -263,15 +271,19 @@ Figures time_arranged_polls(int per_poll) {
     window.app->sort_by_column(1);
     window.app->set_result_filter(QStringLiteral("budget"));
     std::vector<double> times;
+    double max_cpu_ms = 0;
     for (int sent = 0; sent < TOTAL_ROWS;) {
         const int batch = std::min(per_poll, TOTAL_ROWS - sent);
         for (int i = 0; i < batch; ++i) window.probe().queue()->push(RowMessage{make_varied_row(++sent)});
         QElapsedTimer clock;
         clock.start();
-        run_one_poll(*window.app);
+        const auto [take_cpu_ms, draw_cpu_ms] = run_one_poll(*window.app);
         times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        max_cpu_ms = std::max(max_cpu_ms, take_cpu_ms + draw_cpu_ms);
     }
-    return summarise(std::move(times));
+    Figures figures = summarise(std::move(times));
+    figures.max_cpu_ms = max_cpu_ms;
+    return figures;
 }
 
 // Files under `folder` that give TOTAL_ROWS rows for the keyword 報告: 200 files of 500 lines.
@@ -365,18 +377,20 @@ int main(int argc, char** argv) {
         double worst_ms = 0;
         const std::string lines = time_sort_and_filter(worst_ms);
         std::printf("%s", lines.c_str());
-        std::printf("sort and filter, %d rows: slowest step %.1f ms\n", TOTAL_ROWS, worst_ms);
-        summary += "sort and filter: slowest step " + std::to_string(worst_ms) + " ms\n";
-        json += ", \"sort_filter_max_ms\": " + std::to_string(worst_ms);
+        std::printf("sort and filter, %d rows: slowest step CPU %.1f ms\n", TOTAL_ROWS, worst_ms);
+        summary += "sort and filter: slowest step CPU " + std::to_string(worst_ms) + " ms\n";
+        json += ", \"sort_filter_max_cpu_ms\": " + std::to_string(worst_ms);
         for (const int per_poll : {1000, 10000}) {
             const Figures f = time_arranged_polls(per_poll);
             char line[256];
             std::snprintf(line, sizeof line,
-                          "%6d rows a poll into a sorted, filtered table: %d polls, median %.1f ms, max %.1f ms",
-                          per_poll, f.polls, f.median_ms, f.max_ms);
+                          "%6d rows a poll into a sorted, filtered table: %d polls, median %.1f ms, max %.1f ms "
+                          "(CPU max %.1f ms)",
+                          per_poll, f.polls, f.median_ms, f.max_ms, f.max_cpu_ms);
             std::printf("%s\n", line);
             summary += std::string(line) + "\n";
-            json += ", \"arranged_" + std::to_string(per_poll) + "_max_ms\": " + std::to_string(f.max_ms);
+            json += ", \"arranged_" + std::to_string(per_poll) + "_max_ms\": " + std::to_string(f.max_ms) +
+                    ", \"arranged_" + std::to_string(per_poll) + "_max_cpu_ms\": " + std::to_string(f.max_cpu_ms);
         }
     }
     if (wanted(argc, argv, "live")) {

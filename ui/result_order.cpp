@@ -58,6 +58,26 @@ void ResultOrder::extend_keys(int column) {
     }
 }
 
+void ResultOrder::extend_numbers(int column) {
+    if (numbered_column_ != column) {
+        numbers_.clear();
+        numbered_column_ = column;
+    }
+    // Block by block: a row looked up by its index costs a search of the blocks, and a sort
+    // compares each row many times.
+    std::size_t index = 0;
+    numbers_.reserve(rows_.size());
+    for (const std::vector<ResultRow>& block : rows_.blocks()) {
+        if (index + block.size() <= numbers_.size()) {
+            index += block.size();
+            continue;
+        }
+        for (const ResultRow& row : block) {
+            if (index++ >= numbers_.size()) numbers_.push_back(number_field(row, column));
+        }
+    }
+}
+
 void ResultOrder::extend_folded() {
     folded_.reserve(rows_.size());
     for (std::size_t i = folded_.size(); i < rows_.size(); ++i) {
@@ -81,8 +101,8 @@ bool ResultOrder::passes(std::size_t index) const {
 bool ResultOrder::comes_before(std::uint32_t a, std::uint32_t b) const {
     int compared = 0;
     if (is_number_column(sort_column_)) {
-        const std::int64_t x = number_field(rows_[a], sort_column_);
-        const std::int64_t y = number_field(rows_[b], sort_column_);
+        const std::int64_t x = numbers_[a];
+        const std::int64_t y = numbers_[b];
         compared = x < y ? -1 : x > y ? 1 : 0;
     } else {
         compared = text_keys_[a].compare(text_keys_[b]);
@@ -96,7 +116,11 @@ void ResultOrder::sort_indices(std::vector<std::uint32_t>& indices) {
         std::sort(indices.begin(), indices.end());
         return;
     }
-    if (!is_number_column(sort_column_)) extend_keys(sort_column_);
+    if (is_number_column(sort_column_)) {
+        extend_numbers(sort_column_);
+    } else {
+        extend_keys(sort_column_);
+    }
     std::sort(indices.begin(), indices.end(), [this](std::uint32_t a, std::uint32_t b) { return comes_before(a, b); });
 }
 
@@ -153,6 +177,8 @@ void ResultOrder::rows_cleared() {
     shown_.clear();
     text_keys_.clear();
     keyed_column_ = -1;
+    numbers_.clear();
+    numbered_column_ = -1;
     folded_.clear();
 }
 

@@ -53,8 +53,9 @@ public:
     void rows_cleared();
 
 private:
-    // Makes sort keys for `column` up to the list's end.
+    // Makes sort keys (texts) or values (numbers) for `column` up to the list's end.
     void extend_keys(int column);
+    void extend_numbers(int column);
     // Makes folded texts up to the list's end.
     void extend_folded();
     bool passes(std::size_t index) const;
@@ -73,6 +74,8 @@ private:
     QCollator collator_;
     int keyed_column_ = -1;                    // the column of text_keys_
     std::vector<QCollatorSortKey> text_keys_;  // of keyed_column_, per list row
+    int numbered_column_ = -1;                 // the column of numbers_
+    std::vector<std::int64_t> numbers_;        // of numbered_column_, per list row
     std::vector<std::string> folded_;          // per list row: location, snippet and path folded
 };
 
