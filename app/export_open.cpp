@@ -14,6 +14,7 @@
 #include "ui/file_url.hpp"
 #include "ui/platform.hpp"
 #include "ui/qt_text.hpp"
+#include "ui/result_table_model.hpp"
 
 namespace quorvane {
 
@@ -49,22 +50,33 @@ void FileSearchApp::export_to_chosen_csv(QWidget* parent, const std::function<vo
 
 void FileSearchApp::on_tree_double_click(const QMouseEvent& event) {
     // Only the height matters: any column of a row opens that row's file.
-    const int row = tree->rowAt(static_cast<int>(event.position().y()));
-    if (row < 0 || static_cast<std::size_t>(row) >= results.size()) return;
+    open_row_file(tree->rowAt(static_cast<int>(event.position().y())));
+}
 
+const ResultRow* FileSearchApp::shown_row(int row) const { return result_model_->source_row(row); }
+
+std::optional<std::filesystem::path> FileSearchApp::existing_row_path(int row) {
+    const ResultRow* shown = shown_row(row);
+    if (shown == nullptr) return std::nullopt;
     // The path as the collection found it, byte for byte: the table shows a name that is not
     // valid UTF-8 with replacement characters, which would name another file.
-    std::filesystem::path path(results[static_cast<std::size_t>(row)].path);
+    std::filesystem::path path(shown->path);
     std::error_code error;
     if (path.is_relative()) path = std::filesystem::absolute(path, error);
     if (error || !std::filesystem::exists(path, error)) {
         platform_.show_error(root, utf8("エラー"), utf8("ファイルが存在しません。"));
-        return;
+        return std::nullopt;
     }
+    return path;
+}
+
+void FileSearchApp::open_row_file(int row) {
+    const std::optional<std::filesystem::path> path = existing_row_path(row);
+    if (!path) return;
     // The failure may come long after this handler, from the event loop: by then this object
     // may be gone although the window it was built in is still there.
     platform_.open_with_associated_application(
-        root, file_url_from_raw_path(path.native()), [self = QPointer<FileSearchApp>(this)](const QString& failure) {
+        root, file_url_from_raw_path(path->native()), [self = QPointer<FileSearchApp>(this)](const QString& failure) {
             if (self.isNull()) return;
             self->platform_.show_error(self->root, utf8("エラー"), utf8("ファイルを開けませんでした。\n") + failure);
         });

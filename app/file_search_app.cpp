@@ -5,15 +5,18 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTableView>
+#include <QTimer>
 #include <QWidget>
 
 #include "ui/history_combo.hpp"
 #include "ui/keyword_highlight.hpp"
 #include "ui/platform.hpp"
+#include "ui/preview_reader.hpp"
 #include "ui/problem_list_window.hpp"
 #include "ui/resource_files.hpp"
 #include "ui/result_table_model.hpp"
@@ -42,6 +45,8 @@ FileSearchApp::FileSearchApp(QWidget& root_window, Platform& platform) : root(&r
     matching_settings_ = settings.matching;
     cache_enabled_ = settings.cache;
     formats_ = settings.formats ? format_set_from_names(*settings.formats) : target_exts();
+    preview_height_ = settings.preview_height;
+    preview_shown_ = settings.preview_shown;
     for (std::size_t i = 0; i < folder_vars.size(); ++i) {
         folder_vars[i].set(QString::fromStdString(settings.folders[i]));
     }
@@ -55,6 +60,8 @@ FileSearchApp::FileSearchApp(QWidget& root_window, Platform& platform) : root(&r
 FileSearchApp::~FileSearchApp() {
     // The worker keeps the flag and the queue alive itself; stopping it early only spares work.
     if (is_searching) cancel_search_flag->store(true);
+    // A splitter moved just before the window closed still has its height stored.
+    if (preview_height_save_ != nullptr && preview_height_save_->isActive()) save_preview_height(preview_height_);
 }
 
 QString FileSearchApp::resource_path(const QString& relative_path) {
@@ -75,6 +82,18 @@ bool FileSearchApp::eventFilter(QObject* watched, QEvent* event) {
     if (tree != nullptr && watched == tree->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         const auto& mouse = static_cast<const QMouseEvent&>(*event);
         if (mouse.button() == Qt::LeftButton) on_tree_double_click(mouse);
+    }
+    if (tree != nullptr && watched == tree->viewport() && event->type() == QEvent::Resize) fit_path_column();
+    if (tree != nullptr && watched == tree && event->type() == QEvent::KeyPress) {
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        if ((key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && key.modifiers() == Qt::NoModifier) {
+            open_current_row();
+            return true;
+        }
+        if (key.matches(QKeySequence::Copy)) {
+            copy_selected_rows();
+            return true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -3,8 +3,10 @@
 
 #include <array>
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,10 +29,15 @@
 
 class QComboBox;
 class QLabel;
+class QLineEdit;
+class QMenu;
+class QSplitter;
+class QToolButton;
 class QMouseEvent;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
+class QTimer;
 class QWidget;
 
 namespace quorvane {
@@ -38,6 +45,10 @@ namespace quorvane {
 class HistoryCombo;
 class KeywordHighlightDelegate;
 class Platform;
+class PreviewPane;
+class PreviewReader;
+struct PlaceText;
+struct PreviewRequest;
 class ProblemListWindow;
 class ProblemTableModel;
 class ResultTableModel;
@@ -90,6 +101,35 @@ public:
     // Results: the CSV export and opening a row's file.
     void export_csv();
     void on_tree_double_click(const QMouseEvent& event);
+
+    // The table's order and filter: a heading clicked (No: back to the run order; the same
+    // heading again: the other direction), the filter field's text.
+    void sort_by_column(int column);
+    void set_result_filter(const QString& text);
+    // The rows as shown (filtered and sorted) to a CSV file, in the export's format.
+    void export_shown_csv();
+
+    // A row's actions, `row` counted as the table shows it: its file opened as the double-click
+    // opens it, its folder shown, its path copied, a PDF row's page opened with the default
+    // viewer when it takes a page (else the file opened).
+    void open_row_file(int row);
+    void open_row_folder(int row);
+    void copy_row_path(int row);
+    void open_row_page(int row);
+    // The context menu of row `row` (not shown): ファイルを開く, フォルダを開く, パスをコピー and, for
+    // a PDF row, このページを開く.
+    std::unique_ptr<QMenu> row_menu(int row);
+    // The keyboard: Enter opens the current row's file, Ctrl+C copies the selected rows as
+    // tab-separated lines, Ctrl+F moves to the filter field.
+    void open_current_row();
+    void copy_selected_rows();
+    void focus_filter();
+
+    // The preview pane: shown or closed (stored), its places stepped (F3 / Shift+F3), and the
+    // current row's place asked for.
+    void show_preview(bool shown);
+    void step_preview(bool forward);
+    void update_preview();
 
     // The list of files and folders that could not be searched, or not whole: the window that
     // shows it (the button beside the status line, there while the list has entries), its
@@ -148,6 +188,16 @@ private:
     // The window the list's boxes and dialogs stand over: the list's window while it is open,
     // else the main window.
     QWidget* problem_box_parent() const;
+    // The list row that table row `row` shows, nothing for no row; the path of a row to open
+    // (absolute), or nothing after an error box when the file is gone.
+    const ResultRow* shown_row(int row) const;
+    std::optional<std::filesystem::path> existing_row_path(int row);
+    // Builds the filter line, the table and the preview pane into `layout`.
+    void create_result_area(QWidget* frame);
+    void update_filter_count();
+    // The path column as wide as its initial width, or as all the room the other columns leave.
+    void fit_path_column();
+    void show_place_text(const PreviewRequest& request, PlaceText&& text);
     // Show the picture at `path` in the main window's picture cell, or in the settings window's
     // (nothing while it is closed).
     void _set_main_image(const QString& path);
@@ -205,6 +255,16 @@ private:
     MatchingSettings matching_settings_;
     // The formats a run collects: the stored choice, or the default one.
     FormatSet formats_;
+    // The filter line, the splitter of the table and the preview pane, and the preview's reading.
+    QLineEdit* filter_edit_ = nullptr;
+    QLabel* filter_count_label_ = nullptr;
+    QToolButton* preview_toggle_ = nullptr;
+    QSplitter* result_splitter_ = nullptr;
+    PreviewPane* preview_pane_ = nullptr;
+    std::unique_ptr<PreviewReader> preview_reader_;
+    QTimer* preview_height_save_ = nullptr;
+    int preview_height_ = DEFAULT_PREVIEW_HEIGHT;
+    bool preview_shown_ = true;
 };
 
 }  // namespace quorvane

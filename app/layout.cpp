@@ -4,21 +4,16 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTableView>
 #include <QVBoxLayout>
 
 #include "app/file_search_app.hpp"
 #include "ui/history_combo.hpp"
-#include "ui/keyword_highlight.hpp"
 #include "ui/problem_list_window.hpp"
 #include "ui/qt_text.hpp"
-#include "ui/result_table_model.hpp"
-#include "ui/result_table_view.hpp"
 #include "ui/widget_sizes.hpp"
 #include "ui/wrapping_label.hpp"
 
@@ -169,32 +164,10 @@ void FileSearchApp::create_widgets() {
     grid->setColumnStretch(7, 1);  // the seven columns keep their natural widths
     areas->addWidget(condition_group);
 
-    // 3. The result area: the table with its two scroll bars takes all remaining room.
+    // 3. The result area: the filter line, then the table over the preview pane, which take all
+    // remaining room.
     QFrame* result_frame = plain_frame(root);
-    auto* result_layout = new QVBoxLayout(result_frame);
-    result_layout->setContentsMargins(0, 0, 0, 0);
-    tree = new ResultTableView(result_frame);
-    result_model_ = std::make_unique<ResultTableModel>(results);
-    tree->setModel(result_model_.get());
-    preview_delegate_ = new KeywordHighlightDelegate(BG_ACCENT, tree);
-    tree->setItemDelegateForColumn(PREVIEW_COLUMN, preview_delegate_);
-    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
-    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    tree->setShowGrid(false);
-    tree->setWordWrap(false);
-    tree->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    tree->verticalHeader()->hide();
-    tree->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    tree->verticalHeader()->setDefaultSectionSize(tree->fontMetrics().height() + 6);
-    tree->horizontalHeader()->setStretchLastSection(false);
-    tree->horizontalHeader()->setHighlightSections(false);
-    for (std::size_t column = 0; column < RESULT_COLUMNS.size(); ++column) {
-        tree->setColumnWidth(static_cast<int>(column), RESULT_COLUMNS[column].width);
-    }
-    tree->viewport()->installEventFilter(this);
-    result_layout->addWidget(tree);
+    create_result_area(result_frame);
     areas->addWidget(result_frame, 1);
 
     // 4. The bottom bar: three buttons, then the status line over the rest of the width.
@@ -205,9 +178,11 @@ void FileSearchApp::create_widgets() {
     cancel_button = new QPushButton(utf8("中止"), bottom_frame);
     cancel_button->setEnabled(false);
     auto* export_button = new QPushButton(utf8("CSV出力"), bottom_frame);
+    auto* export_shown_button = new QPushButton(utf8("表示中の行をCSV出力"), bottom_frame);
     auto* quit_button = new QPushButton(utf8("終了"), bottom_frame);
     connect(cancel_button, &QPushButton::clicked, this, [this] { cancel_searching(); });
     connect(export_button, &QPushButton::clicked, this, [this] { export_csv(); });
+    connect(export_shown_button, &QPushButton::clicked, this, [this] { export_shown_csv(); });
     connect(quit_button, &QPushButton::clicked, root, &QWidget::close);
     auto* status_label = new QLabel(bottom_frame);
     status_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -215,6 +190,7 @@ void FileSearchApp::create_widgets() {
     bind_label(status_var, *status_label);
     bottom->addWidget(cancel_button);
     bottom->addWidget(export_button);
+    bottom->addWidget(export_shown_button);
     bottom->addWidget(quit_button);
     bottom->addWidget(status_label, 1);
     // Beside the status line: the count of files that could not be searched, shown only when

@@ -70,6 +70,7 @@ void FileSearchApp::start_search() {
     refresh_history();
     last_keyword = input.keyword_text;
     result_model_->clear_rows();
+    update_preview();
     clear_problems();
 
     std::vector<ProblemRow> folder_problems;
@@ -150,6 +151,7 @@ void FileSearchApp::process_queue() {
             add_problems(std::exchange(problems, {}));
             // The rows that came before "done" are in the table when its box shows.
             result_model_->append_blocks(take_rows(taken.row_blocks, next_block, placed.rows_before - rows_applied));
+            update_filter_count();
             rows_applied = placed.rows_before;
             is_searching = false;
             cancel_button->setEnabled(false);
@@ -166,6 +168,7 @@ void FileSearchApp::process_queue() {
         }
     }
     result_model_->append_blocks(take_rows(taken.row_blocks, next_block, SIZE_MAX));
+    update_filter_count();
     add_problems(std::move(problems));
     if (is_searching || !result_queue->empty()) _schedule_poll();
 }

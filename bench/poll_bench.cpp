@@ -1,9 +1,11 @@
 // Benchmark of the window's cost of taking 100 000 result rows: the time each poll blocks the GUI.
 //
-// Two measurements on the real main window, shown on Qt's offscreen platform:
+// Three measurements on the real main window, shown on Qt's offscreen platform:
 //  - batches: 100 000 "row" messages wait in the window's queue in batches of 1 000, 10 000 and
 //    100 000 rows per poll; each poll (the window's process_queue and the view's layout and
 //    paint that follow) is timed;
+//  - sort: 100 000 varied rows sorted by each heading and filtered key by key, each step timed
+//    with the layout and paint after it; then polls into a table sorted and filtered meanwhile;
 //  - live: a real search over files that give 100 000 rows; a 1 ms timer on the GUI loop
 //    measures the longest time the loop was kept from running while the rows arrived.
 // Prints one line per measurement and, last, a JSON object with the figures.
@@ -50,6 +52,10 @@ public:
         return std::nullopt;
     }
     void open_with_associated_application(QWidget*, const QUrl&, std::function<void(const QString&)>) override {}
+    void show_in_folder(QWidget*, const QUrl&, std::function<void(const QString&)>) override {}
+    void start_program(QWidget*, const QString&, const QStringList&, std::function<void(const QString&)>) override {}
+    QString default_application_exec(const QString&) override { return {}; }
+    void copy_text(const QString&) override {}
     QStringList font_families() override { return {QStringLiteral("Noto Sans CJK JP")}; }
 };
 
@@ -63,6 +69,19 @@ ResultRow make_row(int n) {
     row.count_file = 500;
     row.preview = "営業部の第3四半期の売上について報告します。会議では予算と進捗を確認し、次の計画を";
     row.path = "/home/user/共有/営業部/2024年度/月次報告書_" + std::to_string(n / 500) + ".txt";
+    return row;
+}
+
+// A row whose texts differ from row to row, as a search over many files gives them: the sort
+// and the filter then find no run of equal texts to spare them work.
+ResultRow make_varied_row(int n) {
+    ResultRow row = make_row(n);
+    const std::string number = std::to_string((n * 7919) % TOTAL_ROWS);
+    row.filename = "報告書_" + number + (n % 3 == 0 ? "_改訂.docx" : ".txt");
+    row.path = "/home/user/共有/部署" + std::to_string(n % 37) + "/" + row.filename;
+    row.preview = "第" + number + "期の売上について報告します。Budget " + number + " の進捗を確認し、次の計画を";
+    row.count_unit = 1 + (n * 31) % 17;
+    row.count_file = 1 + (n * 13) % 101;
     return row;
 }
 
@@ -193,6 +212,80 @@ Figures time_batches(int per_poll) {
     return summary;
 }
 
+// The wall time and the GUI thread's CPU time of one step, in milliseconds.
+struct StepTime {
+    double wall_ms = 0;
+    double cpu_ms = 0;
+};
+
+// Times `step` on a window holding TOTAL_ROWS varied rows: the window's handler and the layout
+// and paint that follow it.
+template <typename Step>
+StepTime time_step(Window& window, Step step) {
+    QElapsedTimer clock;
+    clock.start();
+    const double cpu_start = thread_cpu_ms();
+    step(*window.app);
+    flush_events();
+    return {static_cast<double>(clock.nsecsElapsed()) / 1e6, thread_cpu_ms() - cpu_start};
+}
+
+void fill_varied(Window& window, int per_poll) {
+    for (int sent = 0; sent < TOTAL_ROWS;) {
+        const int batch = std::min(per_poll, TOTAL_ROWS - sent);
+        for (int i = 0; i < batch; ++i) window.probe().queue()->push(RowMessage{make_varied_row(++sent)});
+        run_one_poll(*window.app);
+    }
+}
+
+// Sorting by each heading and typing a filter into a table of TOTAL_ROWS rows; each line one step.
+std::string time_sort_and_filter(double& worst_ms) {
+    Window window;
+    fill_varied(window, 10000);
+    std::string lines;
+    char line[256];
+    const char* headings[] = {"No",         "ファイル名",  "該当位置", "位置内の個数", "ファイル内の個数",
+                              "プレビュー", "ファイルパス"};
+    for (const int column : {1, 1, 2, 3, 4, 5, 6, 1, 0}) {
+        const StepTime took = time_step(window, [column](FileSearchApp& app) { app.sort_by_column(column); });
+        worst_ms = std::max(worst_ms, took.cpu_ms);
+        std::snprintf(line, sizeof line, "sort by %s: %.1f ms (CPU %.1f ms)", headings[column], took.wall_ms,
+                      took.cpu_ms);
+        lines += std::string(line) + "\n";
+    }
+    // A filter typed key by key, then taken back, with the table sorted by file name.
+    window.app->sort_by_column(1);
+    for (const char* text : {"b", "bu", "bud", "budget 4", "budget 42", "budget 4", "報", "報告書_1", "", "改訂"}) {
+        const StepTime took =
+            time_step(window, [text](FileSearchApp& app) { app.set_result_filter(QString::fromUtf8(text)); });
+        worst_ms = std::max(worst_ms, took.cpu_ms);
+        std::snprintf(line, sizeof line, "filter \"%s\": %.1f ms (CPU %.1f ms)", text, took.wall_ms, took.cpu_ms);
+        lines += std::string(line) + "\n";
+    }
+    return lines;
+}
+
+// Polls while rows arrive into a table sorted by file name and filtered.
+Figures time_arranged_polls(int per_poll) {
+    Window window;
+    window.app->sort_by_column(1);
+    window.app->set_result_filter(QStringLiteral("budget"));
+    std::vector<double> times;
+    double max_cpu_ms = 0;
+    for (int sent = 0; sent < TOTAL_ROWS;) {
+        const int batch = std::min(per_poll, TOTAL_ROWS - sent);
+        for (int i = 0; i < batch; ++i) window.probe().queue()->push(RowMessage{make_varied_row(++sent)});
+        QElapsedTimer clock;
+        clock.start();
+        const auto [take_cpu_ms, draw_cpu_ms] = run_one_poll(*window.app);
+        times.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+        max_cpu_ms = std::max(max_cpu_ms, take_cpu_ms + draw_cpu_ms);
+    }
+    Figures figures = summarise(std::move(times));
+    figures.max_cpu_ms = max_cpu_ms;
+    return figures;
+}
+
 // Files under `folder` that give TOTAL_ROWS rows for the keyword 報告: 200 files of 500 lines.
 void write_live_corpus(const std::filesystem::path& folder) {
     std::filesystem::create_directories(folder);
@@ -234,7 +327,8 @@ Figures time_live(const std::filesystem::path& folder, std::size_t& rows) {
 }  // namespace
 
 // Which measurements to run: all without arguments; otherwise those named ("1000", "10000",
-// "100000" rows a poll, "live"), which lets a profiler look at one of them.
+// "100000" rows a poll, "sort" (sorting, filtering and polls into a sorted, filtered table),
+// "live"), which lets a profiler look at one of them.
 bool wanted(int argc, char** argv, const std::string& name) {
     if (argc < 2) return true;
     for (int i = 1; i < argc; ++i)
@@ -279,6 +373,26 @@ int main(int argc, char** argv) {
     }
     json += "], \"max_poll_ms\": " + std::to_string(max_ms) + ", \"p99_poll_ms\": " + std::to_string(p99_ms) +
             ", \"max_poll_cpu_ms\": " + std::to_string(max_cpu_ms);
+    if (wanted(argc, argv, "sort")) {
+        double worst_ms = 0;
+        const std::string lines = time_sort_and_filter(worst_ms);
+        std::printf("%s", lines.c_str());
+        std::printf("sort and filter, %d rows: slowest step CPU %.1f ms\n", TOTAL_ROWS, worst_ms);
+        summary += "sort and filter: slowest step CPU " + std::to_string(worst_ms) + " ms\n";
+        json += ", \"sort_filter_max_cpu_ms\": " + std::to_string(worst_ms);
+        for (const int per_poll : {1000, 10000}) {
+            const Figures f = time_arranged_polls(per_poll);
+            char line[256];
+            std::snprintf(line, sizeof line,
+                          "%6d rows a poll into a sorted, filtered table: %d polls, median %.1f ms, max %.1f ms "
+                          "(CPU max %.1f ms)",
+                          per_poll, f.polls, f.median_ms, f.max_ms, f.max_cpu_ms);
+            std::printf("%s\n", line);
+            summary += std::string(line) + "\n";
+            json += ", \"arranged_" + std::to_string(per_poll) + "_max_ms\": " + std::to_string(f.max_ms) +
+                    ", \"arranged_" + std::to_string(per_poll) + "_max_cpu_ms\": " + std::to_string(f.max_cpu_ms);
+        }
+    }
     if (wanted(argc, argv, "live")) {
         const std::filesystem::path folder = std::filesystem::path(data.path().toStdString()) / "docs";
         write_live_corpus(folder);

@@ -1,5 +1,5 @@
 # The window: the Qt Widgets library (everything but the entry point), the program, its resources.
-find_package(Qt6 REQUIRED COMPONENTS Widgets)
+find_package(Qt6 REQUIRED COMPONENTS Widgets DBus)
 
 file(GLOB QUORVANE_GUI_SOURCES CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/app/*.cpp ${PROJECT_SOURCE_DIR}/app/*.hpp
@@ -9,7 +9,7 @@ list(FILTER QUORVANE_GUI_SOURCES EXCLUDE REGEX "/app/main\\.cpp$")
 add_library(quorvane_gui STATIC ${QUORVANE_GUI_SOURCES})
 set_target_properties(quorvane_gui PROPERTIES AUTOMOC ON)
 target_compile_options(quorvane_gui PRIVATE ${QUORVANE_WARNINGS})
-target_link_libraries(quorvane_gui PUBLIC quorvane_engine Qt6::Widgets nlohmann_json::nlohmann_json)
+target_link_libraries(quorvane_gui PUBLIC quorvane_engine Qt6::Widgets Qt6::DBus nlohmann_json::nlohmann_json)
 
 add_executable(quorvane app/main.cpp)
 target_compile_options(quorvane PRIVATE ${QUORVANE_WARNINGS})

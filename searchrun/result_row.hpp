@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
 
+#include "base/file_stamp.hpp"
 #include "base/read_failure.hpp"
 
 namespace quorvane {
@@ -18,8 +20,16 @@ struct ResultRow {
     std::int64_t count_file = 0;  // the file's total
     std::string preview;          // snippet, may be empty
     std::string path;             // the file's path as the collection built it
+    // The file as the search read it, when the search noted it (the preview tells from it that
+    // the file changed since); not part of the row's values, the table's or the CSV's.
+    std::optional<FileStamp> stamp{};
 
-    bool operator==(const ResultRow&) const = default;
+    // The seven values; the stamp is left out.
+    bool operator==(const ResultRow& other) const {
+        return no == other.no && filename == other.filename && location == other.location &&
+               count_unit == other.count_unit && count_file == other.count_file && preview == other.preview &&
+               path == other.path;
+    }
 };
 
 // One entry of the list of what could not be searched, or not whole: a file, or a folder the

@@ -32,9 +32,13 @@ void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, Me
     run_search_worker(
         job, cancel, queue,
         [&job, source](const std::string& path, ReaderContext& context) {
-            return search_file_for_keywords(
+            // Taken before the reading, so that a change while the file is read shows as one.
+            std::optional<FileStamp> stamp = file_stamp(path);
+            FileMatches matches = search_file_for_keywords(
                 path, job.keywords, job.mode, context,
                 job.hand_over == HandOver::file_results ? LineForm::compact : LineForm::records, job.options, source);
+            matches.stamp = stamp;
+            return matches;
         },
         job.threads == 0 ? default_search_threads() : job.threads);
 }
@@ -77,7 +81,7 @@ void run_search_worker(const SearchJob& job, const std::atomic<bool>& cancel, Me
                 std::int64_t no = next_row;
                 for (MatchRecord& record : matches.records)
                     rows.push_back(ResultRow{no++, filename, std::move(record.location), record.count, matches.total,
-                                             std::move(record.preview), path});
+                                             std::move(record.preview), path, matches.stamp});
                 queue.push_rows(std::move(rows));
             }
             next_row += places;

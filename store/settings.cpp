@@ -2,6 +2,7 @@
 #include "store/settings.hpp"
 
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <limits>
@@ -159,6 +160,16 @@ StartupSettings read_startup_settings(const nlohmann::ordered_json& document) {
     settings.matching = {flag(IGNORE_CASE_KEY), flag(IGNORE_WIDTH_KEY), flag(IGNORE_KANA_KEY)};
     if (const auto cache = document.find(std::string(CACHE_KEY)); cache != document.end() && cache->is_boolean())
         settings.cache = cache->get<bool>();
+    if (const auto height = document.find(std::string(PREVIEW_HEIGHT_KEY));
+        height != document.end() && height->is_number_integer()) {
+        const auto value = height->get<std::int64_t>();
+        if (value >= MIN_PREVIEW_HEIGHT && value <= MAX_PREVIEW_HEIGHT)
+            settings.preview_height = static_cast<int>(value);
+    }
+    if (const auto shown = document.find(std::string(PREVIEW_SHOWN_KEY));
+        shown != document.end() && shown->is_boolean()) {
+        settings.preview_shown = shown->get<bool>();
+    }
     if (const auto formats = document.find(std::string(FORMATS_KEY));
         formats != document.end() && formats->is_array()) {
         std::vector<std::string> names;
@@ -169,6 +180,14 @@ StartupSettings read_startup_settings(const nlohmann::ordered_json& document) {
         settings.formats = std::move(names);
     }
     return settings;
+}
+
+void save_preview_height(int height) {
+    update_config([height](nlohmann::ordered_json& document) { document[std::string(PREVIEW_HEIGHT_KEY)] = height; });
+}
+
+void save_preview_shown(bool shown) {
+    update_config([shown](nlohmann::ordered_json& document) { document[std::string(PREVIEW_SHOWN_KEY)] = shown; });
 }
 
 void save_matching_option(std::string_view key, bool on) {

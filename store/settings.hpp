@@ -94,6 +94,18 @@ inline constexpr std::string_view CACHE_KEY = "cache";
 // Sets `cache` to `on`. Only a change of the check box writes it.
 void save_cache_setting(bool on);
 
+// The preview pane under the result table: its height in pixels ("preview_height", a whole
+// number from MIN_PREVIEW_HEIGHT to MAX_PREVIEW_HEIGHT; anything else is the default) and
+// whether it is shown ("preview_shown", true unless the document holds false). Each is written
+// only when the user moves the splitter or closes or opens the pane.
+inline constexpr std::string_view PREVIEW_HEIGHT_KEY = "preview_height";
+inline constexpr std::string_view PREVIEW_SHOWN_KEY = "preview_shown";
+inline constexpr int DEFAULT_PREVIEW_HEIGHT = 160;
+inline constexpr int MIN_PREVIEW_HEIGHT = 1;
+inline constexpr int MAX_PREVIEW_HEIGHT = 10000;
+void save_preview_height(int height);
+void save_preview_shown(bool shown);
+
 // What the window takes from the settings document at start-up.
 struct StartupSettings {
     std::array<std::string, FOLDER_COUNT> folders;  // "" for a missing or non-text entry
@@ -107,6 +119,8 @@ struct StartupSettings {
     std::optional<std::vector<std::string>> formats;
     // Whether documents' text is kept in the extraction cache: off only when `cache` holds false.
     bool cache = true;
+    int preview_height = DEFAULT_PREVIEW_HEIGHT;
+    bool preview_shown = true;
 };
 
 // Takes the five keys and the matching options from `document`, with their defaults for absent

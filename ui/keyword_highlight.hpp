@@ -30,6 +30,7 @@ public:
     // The run's keywords and the matching options they were searched with.
     void set_keywords(QStringList keywords, MatchOptions options = {});
     const QStringList& keywords() const { return keywords_; }
+    MatchOptions options() const { return options_; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 

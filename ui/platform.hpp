@@ -54,6 +54,24 @@ public:
     virtual void open_with_associated_application(QWidget* parent, const QUrl& file_url,
                                                   std::function<void(const QString& failure)> on_failure) = 0;
 
+    // Shows the folder that holds the local file `file_url` names, with the file selected where
+    // the file manager can (its org.freedesktop.FileManager1 interface), else the folder opened
+    // as open_with_associated_application opens it; `on_failure` as there.
+    virtual void show_in_folder(QWidget* parent, const QUrl& file_url,
+                                std::function<void(const QString& failure)> on_failure) = 0;
+
+    // Starts `program` with `arguments`, without a shell, and returns at once, never waiting for
+    // it. `on_failure` is called before the call returns, with the reason, when it cannot start.
+    virtual void start_program(QWidget* parent, const QString& program, const QStringList& arguments,
+                               std::function<void(const QString& failure)> on_failure) = 0;
+
+    // The Exec value of the desktop entry of the default application for `mime_type`
+    // (xdg-mime's answer); empty when there is none or it cannot be told.
+    virtual QString default_application_exec(const QString& mime_type) = 0;
+
+    // Puts `text` on the clipboard.
+    virtual void copy_text(const QString& text) = 0;
+
     // The families of the installed fonts.
     virtual QStringList font_families() = 0;
 };

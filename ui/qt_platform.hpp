@@ -20,6 +20,15 @@ public:
     // status tells whether the file opened; elsewhere QDesktopServices, whose answer is final.
     void open_with_associated_application(QWidget* parent, const QUrl& file_url,
                                           std::function<void(const QString& failure)> on_failure) override;
+    // Through the file manager's D-Bus interface when one is there, else the folder opened.
+    void show_in_folder(QWidget* parent, const QUrl& file_url,
+                        std::function<void(const QString& failure)> on_failure) override;
+    // QProcess::startDetached with the argument list.
+    void start_program(QWidget* parent, const QString& program, const QStringList& arguments,
+                       std::function<void(const QString& failure)> on_failure) override;
+    // Runs `xdg-mime query default` (up to a few seconds) and reads the desktop entry it names.
+    QString default_application_exec(const QString& mime_type) override;
+    void copy_text(const QString& text) override;
     QStringList font_families() override;
 };
 

@@ -33,7 +33,7 @@ QString cell_text(const ResultRow& row, int column) {
 ResultTableModel::ResultTableModel(ResultList& rows, QObject* parent) : QAbstractTableModel(parent), rows_(rows) {}
 
 int ResultTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(order_.size());
 }
 
 int ResultTableModel::columnCount(const QModelIndex& parent) const {
@@ -42,7 +42,7 @@ int ResultTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ResultTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
-    const ResultRow& row = rows_[static_cast<std::size_t>(index.row())];
+    const ResultRow& row = *source_row(index.row());
     switch (role) {
         case Qt::DisplayRole:
             return cell_text(row, index.column());
@@ -69,9 +69,22 @@ void ResultTableModel::append_blocks(std::vector<std::vector<ResultRow>>&& block
     for (const std::vector<ResultRow>& block : blocks) added += block.size();
     if (added == 0) return;
     const int first = rowCount();
-    beginInsertRows(QModelIndex(), first, first + static_cast<int>(added) - 1);
+    if (!order_.arranged()) {
+        beginInsertRows(QModelIndex(), first, first + static_cast<int>(added) - 1);
+        rows_.append(std::move(blocks));
+        endInsertRows();
+        return;
+    }
+    // Sorted or filtered: the rows shown of the new ones go in at the end, then, when sorted,
+    // into their places.
+    const std::size_t first_new = rows_.size();
     rows_.append(std::move(blocks));
+    const std::vector<std::uint32_t> shown = order_.arriving(first_new);
+    if (shown.empty()) return;
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(shown.size()) - 1);
+    order_.append_shown(shown);
     endInsertRows();
+    if (order_.sorted()) rearrange([this, count = shown.size()] { order_.merge_tail(count); });
 }
 
 void ResultTableModel::append_rows(std::vector<ResultRow>&& batch) {
@@ -83,6 +96,7 @@ void ResultTableModel::append_rows(std::vector<ResultRow>&& batch) {
 void ResultTableModel::clear_rows() {
     beginResetModel();
     rows_.clear();
+    order_.rows_cleared();
     endResetModel();
 }
 
@@ -90,9 +104,56 @@ QStringList ResultTableModel::row_values(int row) const {
     if (row < 0 || row >= rowCount()) return {};
     QStringList values;
     for (int column = 0; column < columnCount(); ++column) {
-        values << cell_text(rows_[static_cast<std::size_t>(row)], column);
+        values << cell_text(*source_row(row), column);
     }
     return values;
+}
+
+const ResultRow* ResultTableModel::source_row(int row) const {
+    if (row < 0 || row >= rowCount()) return nullptr;
+    return &rows_[order_.run_index(static_cast<std::size_t>(row))];
+}
+
+std::vector<ResultRow> ResultTableModel::shown_rows() const {
+    std::vector<ResultRow> shown;
+    shown.reserve(order_.size());
+    for (int row = 0; row < rowCount(); ++row) shown.push_back(*source_row(row));
+    return shown;
+}
+
+void ResultTableModel::sort(int column, Qt::SortOrder order) {
+    if (column < 0 || column >= columnCount()) return;
+    const bool filtered = order_.filtered();
+    if (!filtered && column == 0 && !order_.sorted()) return;
+    rearrange([&] { order_.set_sort(column, order); });
+}
+
+void ResultTableModel::set_filter(const QString& text) {
+    if (text == order_.filter_text()) return;
+    beginResetModel();
+    order_.set_filter(text);
+    endResetModel();
+}
+
+void ResultTableModel::rearrange(const std::function<void()>& change) {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    const QModelIndexList before = persistentIndexList();
+    std::vector<std::size_t> list_rows;
+    list_rows.reserve(static_cast<std::size_t>(before.size()));
+    for (const QModelIndex& index : before)
+        list_rows.push_back(order_.run_index(static_cast<std::size_t>(index.row())));
+    change();
+    // Where each row of the list stands now (-1: not shown).
+    std::vector<int> position(rows_.size(), -1);
+    for (int row = 0; row < rowCount(); ++row) position[order_.run_index(static_cast<std::size_t>(row))] = row;
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const int row = position[list_rows[static_cast<std::size_t>(i)]];
+        after << (row < 0 ? QModelIndex() : index(row, before[i].column()));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 }  // namespace quorvane

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -9,6 +10,7 @@
 
 #include "searchrun/result_row.hpp"
 #include "ui/result_list.hpp"
+#include "ui/result_order.hpp"
 
 namespace quorvane {
 
@@ -36,6 +38,9 @@ inline const std::array<ResultColumn, 7> RESULT_COLUMNS{{
 // Shows `rows`, which it does not own: the window's `results`. Changes to the rows go through
 // the model so that the view hears of them; a whole poll's rows are one insertion, and the model
 // takes their blocks over without moving a row, which keeps a run of many thousand rows cheap.
+// The rows shown may be sorted by a column and filtered (ResultOrder): a model row is then a
+// place in that order, and source_row gives the row of the list it shows; rows that arrive
+// join in their places, and the selection stays on its rows when the order changes.
 class ResultTableModel final : public QAbstractTableModel {
     Q_OBJECT
 
@@ -58,8 +63,26 @@ public:
     // that does not exist.
     QStringList row_values(int row) const;
 
+    // Sorts the rows shown by `column`: No (0) is the run order.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // Shows only the rows holding `text` (letter case ignored); an empty text shows all.
+    void set_filter(const QString& text);
+    const ResultOrder& order() const { return order_; }
+
+    // The rows of the list, shown or not.
+    int total_rows() const { return static_cast<int>(rows_.size()); }
+    // The row of the list that model row `row` shows; nothing for a row that does not exist.
+    const ResultRow* source_row(int row) const;
+    // The rows shown, in shown order (copies, for an export of what is shown).
+    std::vector<ResultRow> shown_rows() const;
+
 private:
+    // Changes the order of the rows shown (not their number) through `change`, keeping the
+    // persistent indexes (the selection) on their rows.
+    void rearrange(const std::function<void()>& change);
+
     ResultList& rows_;
+    ResultOrder order_{rows_};
 };
 
 }  // namespace quorvane

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_stamp.hpp"
 #include "base/read_failure.hpp"
 
 namespace quorvane {
@@ -55,6 +56,9 @@ struct FileMatches {
     std::int64_t total = 0;
     LineMatches lines{};
     std::optional<ReadProblem> problem{};
+    // The file's size and modification time taken just before it was read, when the caller
+    // asked for them (a search run's worker does).
+    std::optional<FileStamp> stamp{};
 
     // The places of hits: the records and the compact lines.
     std::size_t places() const { return records.size() + lines.lines.size(); }

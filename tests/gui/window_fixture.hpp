@@ -76,6 +76,14 @@ public:
     std::optional<QString> open_failure;
     bool open_fails_later = false;
     QStringList families{QStringLiteral("Noto Sans CJK JP"), QStringLiteral("DejaVu Sans")};
+    // The files whose folder was shown, the programs started (program first, then its
+    // arguments), the MIME types whose default application was asked for with the Exec value
+    // that answers them, and the texts put on the clipboard.
+    std::vector<QUrl> shown_in_folder;
+    std::vector<QStringList> started_programs;
+    QStringList mime_queries;
+    QString default_exec;
+    QStringList copied_texts;
 
     void show_information(QWidget* parent, const QString& title, const QString& message) override {
         record(parent, {"information", title, message});
@@ -112,6 +120,18 @@ public:
         }
         QTimer::singleShot(0, parent, [on_failure, failure = *open_failure] { on_failure(failure); });
     }
+    void show_in_folder(QWidget*, const QUrl& file_url, std::function<void(const QString&)>) override {
+        shown_in_folder.push_back(file_url);
+    }
+    void start_program(QWidget*, const QString& program, const QStringList& arguments,
+                       std::function<void(const QString&)>) override {
+        started_programs.push_back(QStringList{program} + arguments);
+    }
+    QString default_application_exec(const QString& mime_type) override {
+        mime_queries << mime_type;
+        return default_exec;
+    }
+    void copy_text(const QString& text) override { copied_texts << text; }
     QStringList font_families() override { return families; }
 
 private:

@@ -63,7 +63,7 @@ TEST_F(WindowStartup, ShowsTheTextsOfTheLayout) {
     EXPECT_EQ(texts_of<QPushButton>(*root),
               QStringList({u8("参照"), u8("クリア"), u8("参照"), u8("クリア"), u8("参照"), u8("クリア"), u8("参照"),
                            u8("クリア"), u8("参照"), u8("クリア"), u8("検索開始"), u8("履歴クリア"), u8("設定"),
-                           u8("中止"), u8("CSV出力"), u8("終了")}));
+                           u8("前へ"), u8("次へ"), u8("中止"), u8("CSV出力"), u8("表示中の行をCSV出力"), u8("終了")}));
     // The count of files that could not be searched stays hidden until a run has some.
     const auto* problems_button = root->findChild<QPushButton*>(QStringLiteral("problems_button"));
     ASSERT_NE(problems_button, nullptr);
@@ -97,7 +97,7 @@ TEST_F(WindowStartup, ResultTableHasTheSevenColumns) {
 TEST_F(WindowStartup, EntriesAreAsWideAsTheirCharacters) {
     open_window();
     const QList<QLineEdit*> edits = root->findChildren<QLineEdit*>();
-    ASSERT_EQ(edits.size(), 6);
+    ASSERT_EQ(edits.size(), 7);  // the five folders, the keyword, the result filter
     const int digit = edits[0]->fontMetrics().horizontalAdvance(QLatin1Char('0'));
     for (int i = 0; i < 5; ++i) EXPECT_GE(edits[i]->width(), 60 * digit);
     EXPECT_GE(edits[5]->width(), 40 * digit);

@@ -1,0 +1,113 @@
+// FileSearchApp's row actions: the context menu, the folder, the path, a PDF's page, the keys, the export of the rows
+// shown.
+#include <QApplication>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPointer>
+#include <QTableView>
+#include <algorithm>
+#include <chrono>
+
+#include "app/file_search_app.hpp"
+#include "export/csv_writer.hpp"
+#include "search/search_file.hpp"
+#include "ui/file_url.hpp"
+#include "ui/pdf_page_open.hpp"
+#include "ui/platform.hpp"
+#include "ui/qt_text.hpp"
+#include "ui/result_table_model.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// A value on a line of tab-separated text: its tabs and line ends become spaces.
+QString tab_field(QString value) {
+    for (QChar& c : value) {
+        if (c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) c = QLatin1Char(' ');
+    }
+    return value;
+}
+
+}  // namespace
+
+void FileSearchApp::export_shown_csv() {
+    if (result_model_->rowCount() == 0) {
+        platform_.show_warning(root, utf8("警告"), utf8("出力する検索結果がありません。"));
+        return;
+    }
+    export_to_chosen_csv(root, [this](const std::string& path) {
+        write_results_csv(path, last_keyword, format_timestamp(std::chrono::system_clock::now()),
+                          result_model_->shown_rows());
+    });
+}
+
+void FileSearchApp::open_row_folder(int row) {
+    const std::optional<std::filesystem::path> path = existing_row_path(row);
+    if (!path) return;
+    platform_.show_in_folder(
+        root, file_url_from_raw_path(path->native()), [self = QPointer<FileSearchApp>(this)](const QString& failure) {
+            if (self.isNull()) return;
+            self->platform_.show_error(self->root, utf8("エラー"), utf8("フォルダを開けませんでした。\n") + failure);
+        });
+}
+
+void FileSearchApp::copy_row_path(int row) {
+    if (const ResultRow* shown = shown_row(row)) platform_.copy_text(QString::fromStdString(shown->path));
+}
+
+void FileSearchApp::open_row_page(int row) {
+    const ResultRow* shown = shown_row(row);
+    if (shown == nullptr) return;
+    const std::optional<int> page = pdf_page_of(QString::fromStdString(shown->location));
+    const std::optional<std::filesystem::path> path = existing_row_path(row);
+    if (!path) return;
+    const QString exec = page ? platform_.default_application_exec(QStringLiteral("application/pdf")) : QString();
+    const std::optional<ProgramCall> call =
+        exec.isEmpty() ? std::nullopt : page_open_call(exec, QString::fromStdString(path->string()), *page);
+    if (!call) {
+        // A viewer that takes no page: the file as the double-click opens it.
+        open_row_file(row);
+        return;
+    }
+    platform_.start_program(root, call->program, call->arguments, [this](const QString& failure) {
+        platform_.show_error(root, utf8("エラー"), utf8("ファイルを開けませんでした。\n") + failure);
+    });
+}
+
+std::unique_ptr<QMenu> FileSearchApp::row_menu(int row) {
+    const ResultRow* shown = shown_row(row);
+    if (shown == nullptr) return nullptr;
+    auto menu = std::make_unique<QMenu>(tree);
+    connect(menu->addAction(utf8("ファイルを開く")), &QAction::triggered, this, [this, row] { open_row_file(row); });
+    connect(menu->addAction(utf8("フォルダを開く")), &QAction::triggered, this, [this, row] { open_row_folder(row); });
+    connect(menu->addAction(utf8("パスをコピー")), &QAction::triggered, this, [this, row] { copy_row_path(row); });
+    if (file_kind(shown->path) == FileKind::pdf && pdf_page_of(QString::fromStdString(shown->location))) {
+        connect(menu->addAction(utf8("このページを開く")), &QAction::triggered, this,
+                [this, row] { open_row_page(row); });
+    }
+    return menu;
+}
+
+void FileSearchApp::open_current_row() {
+    const QModelIndex current = tree->currentIndex();
+    if (current.isValid()) open_row_file(current.row());
+}
+
+void FileSearchApp::copy_selected_rows() {
+    QModelIndexList selected = tree->selectionModel()->selectedRows();
+    if (selected.isEmpty()) return;
+    std::sort(selected.begin(), selected.end(),
+              [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QStringList lines;
+    for (const QModelIndex& index : selected) {
+        QStringList fields = result_model_->row_values(index.row());
+        for (QString& field : fields) field = tab_field(field);
+        lines << fields.join(QLatin1Char('\t'));
+    }
+    platform_.copy_text(lines.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+}
+
+}  // namespace quorvane

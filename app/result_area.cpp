@@ -1,0 +1,187 @@
+// FileSearchApp's result area: the filter line, the table with its sort and its path column, the preview pane in a
+// splitter.
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QShortcut>
+#include <QSplitter>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/file_search_app.hpp"
+#include "ui/keyword_highlight.hpp"
+#include "ui/preview_pane.hpp"
+#include "ui/preview_reader.hpp"
+#include "ui/qt_text.hpp"
+#include "ui/result_table_model.hpp"
+#include "ui/result_table_view.hpp"
+#include "ui/widget_sizes.hpp"
+
+namespace quorvane {
+
+namespace {
+
+// After the splitter last moved, its pane's height is stored this much later (once per drag).
+constexpr int PREVIEW_HEIGHT_SAVE_DELAY_MS = 400;
+// The least height of the table and the pane together.
+constexpr int RESULT_AREA_MIN_HEIGHT = 40;
+
+}  // namespace
+
+void FileSearchApp::create_result_area(QWidget* frame) {
+    auto* result_layout = new QVBoxLayout(frame);
+    result_layout->setContentsMargins(0, 0, 0, 0);
+    result_layout->setSpacing(4);
+
+    // The filter line: the field, the count of rows shown, the preview pane's switch.
+    auto* filter_line = new QHBoxLayout();
+    filter_line->setSpacing(10);
+    filter_edit_ = new QLineEdit(frame);
+    filter_edit_->setObjectName(QStringLiteral("result_filter"));
+    filter_edit_->setPlaceholderText(utf8("結果を絞り込み"));
+    filter_edit_->setClearButtonEnabled(true);
+    set_width_in_characters(*filter_edit_, 40);
+    connect(filter_edit_, &QLineEdit::textChanged, this, [this](const QString& text) { set_result_filter(text); });
+    filter_count_label_ = new QLabel(frame);
+    filter_count_label_->setObjectName(QStringLiteral("result_filter_count"));
+    preview_toggle_ = new QToolButton(frame);
+    preview_toggle_->setText(utf8("プレビュー"));
+    preview_toggle_->setCheckable(true);
+    preview_toggle_->setChecked(preview_shown_);
+    connect(preview_toggle_, &QToolButton::toggled, this, [this](bool on) { show_preview(on); });
+    filter_line->addWidget(filter_edit_);
+    filter_line->addWidget(filter_count_label_);
+    filter_line->addStretch(1);
+    filter_line->addWidget(preview_toggle_);
+    result_layout->addLayout(filter_line);
+
+    // The table with its two scroll bars over the preview pane.
+    result_splitter_ = new QSplitter(Qt::Vertical, frame);
+    result_splitter_->setChildrenCollapsible(false);
+    tree = new ResultTableView(result_splitter_);
+    result_model_ = std::make_unique<ResultTableModel>(results);
+    tree->setModel(result_model_.get());
+    preview_delegate_ = new KeywordHighlightDelegate(BG_ACCENT, tree);
+    tree->setItemDelegateForColumn(PREVIEW_COLUMN, preview_delegate_);
+    tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setShowGrid(false);
+    tree->setWordWrap(false);
+    tree->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    tree->verticalHeader()->hide();
+    tree->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    tree->verticalHeader()->setDefaultSectionSize(tree->fontMetrics().height() + 6);
+    QHeaderView* header = tree->horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setHighlightSections(false);
+    for (std::size_t column = 0; column < RESULT_COLUMNS.size(); ++column) {
+        tree->setColumnWidth(static_cast<int>(column), RESULT_COLUMNS[column].width);
+    }
+    // The headings sort; the view's own sorting stays off, as the heading's clicks are ours.
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) { sort_by_column(column); });
+    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+        if (column != PATH_COLUMN) fit_path_column();
+    });
+    tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree, &QTableView::customContextMenuRequested, this, [this](const QPoint& at) {
+        const int row = tree->rowAt(at.y());
+        if (row < 0) return;
+        tree->selectRow(row);
+        const std::unique_ptr<QMenu> menu = row_menu(row);
+        if (menu) menu->exec(tree->viewport()->mapToGlobal(at));
+    });
+    tree->viewport()->installEventFilter(this);
+    tree->installEventFilter(this);
+    connect(tree->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] { update_preview(); });
+    for (const auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+        connect(result_model_.get(), signal, this, [this] { update_filter_count(); });
+    }
+    connect(result_model_.get(), &QAbstractItemModel::modelReset, this, [this] { update_filter_count(); });
+
+    preview_pane_ = new PreviewPane(BG_ACCENT, result_splitter_);
+    preview_pane_->set_preferred_height(preview_height_);
+    connect(preview_pane_, &PreviewPane::close_requested, this, [this] { show_preview(false); });
+    result_splitter_->addWidget(tree);
+    result_splitter_->addWidget(preview_pane_);
+    result_splitter_->setStretchFactor(0, 1);
+    result_splitter_->setStretchFactor(1, 0);
+    // The window's height stays what it was without the pane: on a small screen, or under a
+    // huge display text, the splitter gives up room down to a few rows of the table, and the
+    // pane may be pushed shut.
+    result_splitter_->setCollapsible(1, true);
+    preview_pane_->setMinimumHeight(0);
+    result_splitter_->setMinimumHeight(RESULT_AREA_MIN_HEIGHT);
+    preview_pane_->setVisible(preview_shown_);
+    preview_height_save_ = new QTimer(this);
+    preview_height_save_->setSingleShot(true);
+    preview_height_save_->setInterval(PREVIEW_HEIGHT_SAVE_DELAY_MS);
+    connect(preview_height_save_, &QTimer::timeout, this, [this] { save_preview_height(preview_height_); });
+    connect(result_splitter_, &QSplitter::splitterMoved, this, [this] {
+        if (preview_pane_->isHidden()) return;
+        preview_height_ = preview_pane_->height();
+        preview_pane_->set_preferred_height(preview_height_);
+        preview_height_save_->start();
+    });
+    result_layout->addWidget(result_splitter_, 1);
+    preview_reader_ = std::make_unique<PreviewReader>(
+        [this](const PreviewRequest& request, PlaceText&& text) { show_place_text(request, std::move(text)); });
+
+    // The window's keys.
+    const auto shortcut = [this](const QKeySequence& keys, auto handler) {
+        auto* made = new QShortcut(keys, root);
+        connect(made, &QShortcut::activated, this, handler);
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { focus_filter(); });
+    shortcut(QKeySequence(Qt::Key_F3), [this] { step_preview(true); });
+    shortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { step_preview(false); });
+    update_filter_count();
+}
+
+void FileSearchApp::fit_path_column() {
+    int others = 0;
+    for (int column = 0; column < PATH_COLUMN; ++column) others += tree->columnWidth(column);
+    const int width = std::max(RESULT_COLUMNS[PATH_COLUMN].width, tree->viewport()->width() - others);
+    if (tree->columnWidth(PATH_COLUMN) != width) tree->setColumnWidth(PATH_COLUMN, width);
+}
+
+void FileSearchApp::sort_by_column(int column) {
+    const ResultOrder& order = result_model_->order();
+    Qt::SortOrder direction = Qt::AscendingOrder;
+    if (column != 0 && order.sort_column() == column && order.sort_order() == Qt::AscendingOrder)
+        direction = Qt::DescendingOrder;
+    result_model_->sort(column, direction);
+    if (column == 0) {
+        tree->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    } else {
+        tree->horizontalHeader()->setSortIndicator(column, direction);
+    }
+}
+
+void FileSearchApp::set_result_filter(const QString& text) {
+    if (filter_edit_->text() != text) filter_edit_->setText(text);  // comes back here through the field
+    result_model_->set_filter(text);
+    update_filter_count();
+}
+
+void FileSearchApp::update_filter_count() {
+    filter_count_label_->setText(
+        utf8("%1 件中 %2 件を表示").arg(result_model_->total_rows()).arg(result_model_->rowCount()));
+}
+
+void FileSearchApp::focus_filter() {
+    filter_edit_->setFocus(Qt::ShortcutFocusReason);
+    filter_edit_->selectAll();
+}
+
+}  // namespace quorvane
