@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "cache/cached_documents.hpp"
+#include "cache/extraction_cache.hpp"
 #include "search/place_text.hpp"
 #include "tests/support/test_support.hpp"
 
@@ -104,6 +106,27 @@ TEST(PlaceText, TellsAChangedAndAVanishedFile) {
     const PlaceText vanished = read(path, "行1", searched);
     EXPECT_EQ(vanished.state, PlaceTextState::vanished);
     EXPECT_EQ(vanished.text, "");
+}
+
+// Given the extraction cache, a document's place is read through it: the text its file gives,
+// kept by the first reading and replayed by the next.
+TEST(PlaceText, ReadsADocumentThroughTheExtractionCache) {
+    TempDir dir;
+    const std::string path = std::string(QUORVANE_FIXTURES) + "/docx/minutes.docx";
+    ReaderContext context;
+    const PlaceText direct = read_place_text(path, "行2", file_stamp(path), context);
+    ASSERT_EQ(direct.state, PlaceTextState::found);
+    ASSERT_FALSE(direct.text.empty());
+    for (const std::uint64_t hits : {0, 1}) {
+        ExtractionCache cache(CacheSettings{dir.file("cache")});
+        ASSERT_TRUE(cache.usable());
+        CachedDocuments documents(cache);
+        const PlaceText cached =
+            read_place_text(path, "行2", file_stamp(path), context, PLACE_TEXT_MAX_CHARACTERS, &documents);
+        EXPECT_EQ(cached.state, PlaceTextState::found);
+        EXPECT_EQ(cached.text, direct.text);
+        EXPECT_EQ(cache.hits(), hits);
+    }
 }
 
 TEST(PlaceText, ADamagedFileGivesNoTextWithItsProblem) {
