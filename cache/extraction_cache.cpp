@@ -97,20 +97,11 @@ void prepare_schema(SqliteDb& db) {
     db.exec("PRAGMA journal_size_limit=67108864");
     const std::int64_t version = db.query_int("PRAGMA user_version");
     if (version == SCHEMA_VERSION) return;
-    db.exec("BEGIN IMMEDIATE");
-    try {
+    db.transaction([&db, version] {
         if (version != 0) db.exec("DROP TABLE IF EXISTS readings");
         db.exec(SCHEMA);
         db.exec("PRAGMA user_version=1");
-        db.exec("COMMIT");
-    } catch (...) {
-        try {
-            db.exec("ROLLBACK");
-        } catch (...) {
-            // The failure above is the one to report.
-        }
-        throw;
-    }
+    });
 }
 
 }  // namespace
@@ -291,11 +282,10 @@ void ExtractionCache::run_writer() {
 void ExtractionCache::write_batch(std::deque<PendingWrite>& batch) {
     SqliteDb& db = *writer_db_;
     try {
-        SqliteStatement store(db, STORE_READING);
-        SqliteStatement touch(db, TOUCH_READING);
-        SqliteStatement drop(db, DROP_READING);
-        db.exec("BEGIN IMMEDIATE");
-        try {
+        db.transaction([&] {
+            SqliteStatement store(db, STORE_READING);
+            SqliteStatement touch(db, TOUCH_READING);
+            SqliteStatement drop(db, DROP_READING);
             for (const PendingWrite& write : batch) {
                 SqliteStatement& statement = write.kind == PendingWrite::Kind::store   ? store
                                              : write.kind == PendingWrite::Kind::touch ? touch
@@ -321,21 +311,7 @@ void ExtractionCache::write_batch(std::deque<PendingWrite>& batch) {
                 }
                 statement.step();
             }
-            store.reset();
-            touch.reset();
-            drop.reset();
-            db.exec("COMMIT");
-        } catch (...) {
-            store.reset();
-            touch.reset();
-            drop.reset();
-            try {
-                db.exec("ROLLBACK");
-            } catch (...) {
-                // The failure above is the one to report; SQLite may have rolled back already.
-            }
-            throw;
-        }
+        });
         wrote_ = true;
         // Many stores in one run: the bound is kept on the way, not only at the end.
         if (written_since_prune_ > settings_.max_bytes / 8) prune();
@@ -365,24 +341,14 @@ void ExtractionCache::prune() {
             left -= select.column_int(1);
         }
     }
-    db.exec("BEGIN IMMEDIATE");
-    try {
+    db.transaction([&db, &oldest] {
         SqliteStatement drop(db, DROP_READING);
         for (const std::string& path : oldest) {
             drop.reset();
             drop.bind_blob(1, path);
             drop.step();
         }
-        drop.reset();
-        db.exec("COMMIT");
-    } catch (...) {
-        try {
-            db.exec("ROLLBACK");
-        } catch (...) {
-            // As in write_batch.
-        }
-        throw;
-    }
+    });
 }
 
 void ExtractionCache::fail(const std::exception& failure) noexcept {

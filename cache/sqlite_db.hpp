@@ -68,6 +68,24 @@ public:
 
     // Runs SQL without parameters or results (schema, pragmas, BEGIN/COMMIT). Throws SqliteError.
     void exec(const char* sql);
+    // Runs `work` between BEGIN IMMEDIATE and COMMIT; when anything throws, rolls back (a failed
+    // rollback is dropped: SQLite may have rolled back already) and lets the first failure out.
+    // Statements that `work` makes are finalized before the transaction ends.
+    template <typename Work>
+    void transaction(Work&& work) {
+        exec("BEGIN IMMEDIATE");
+        try {
+            work();
+            exec("COMMIT");
+        } catch (...) {
+            try {
+                exec("ROLLBACK");
+            } catch (...) {
+                // The failure above is the one to report.
+            }
+            throw;
+        }
+    }
     // A pragma or query whose one result is an integer; 0 when it gives no row. Throws SqliteError.
     std::int64_t query_int(std::string_view sql);
     // How long a call waits for a lock held by another connection before it fails with SQLITE_BUSY.
