@@ -30,17 +30,20 @@ void CachedDocuments::read(FileKind kind, const std::string& path, ReaderContext
         read_document(kind, path, context, out);
         return;
     }
-    if (const std::optional<CachedReading> kept = cache_.find(*key)) {
+    if (std::optional<CachedReading> kept = cache_.find(*key)) {
         kept->replay(path, out);
+        cache_.recycle(std::move(*kept));
         return;
     }
-    RecordingSink recorder(out, cache_.max_reading_bytes());
+    RecordingSink recorder(out, cache_.max_reading_bytes(), cache_.take_buffer());
     read_document(kind, path, context, recorder);
     if (recorder.problem()) out.report_problem(*recorder.problem());
     if (!lasting(recorder.problem()) || !settled_before(*key, read_start)) return;
     std::optional<CachedReading> reading = recorder.finish();
     // A file changed while it was read: what was read may be of either content.
-    if (reading && file_key_of(path, reader_version(kind)) == key) cache_.store(*key, *reading);
+    if (!reading) return;
+    if (file_key_of(path, reader_version(kind)) == key) cache_.store(*key, *reading);
+    cache_.recycle(std::move(*reading));
 }
 
 }  // namespace quorvane

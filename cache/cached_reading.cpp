@@ -20,15 +20,15 @@ constexpr char TAG_DIAGNOSTIC = 'D';  // diagnose(operation, path, cause): opera
 constexpr char TAG_PROBLEM = 'P';     // the problem: kind (one byte as text) and detail
 constexpr char TAG_END = 'E';         // no problem
 
-void append_length(std::string& out, std::uint64_t length) {
+void append_length(ByteBuffer& out, std::uint64_t length) {
     do {
         const auto low = static_cast<unsigned char>(length & 0x7F);
         length >>= 7;
-        out += static_cast<char>(length ? (low | 0x80) : low);
+        out.push_back(static_cast<char>(length ? (low | 0x80) : low));
     } while (length);
 }
 
-void append_text(std::string& out, std::string_view text) {
+void append_text(ByteBuffer& out, std::string_view text) {
     append_length(out, text.size());
     out.append(text);
 }
@@ -91,8 +91,8 @@ std::optional<ReadProblem> walk(std::string_view bytes, OnCall&& on_call) {
 
 }  // namespace
 
-CachedReading CachedReading::parse(std::string bytes) {
-    walk(bytes, [](char tag, Reader& reader) {
+CachedReading CachedReading::parse(ByteBuffer bytes) {
+    walk(bytes.view(), [](char tag, Reader& reader) {
         reader.text();
         if (tag != TAG_COUNT_ONLY) reader.text();
     });
@@ -102,7 +102,7 @@ CachedReading CachedReading::parse(std::string bytes) {
 }
 
 void CachedReading::replay(const std::string& path, UnitSink& out) const {
-    std::optional<ReadProblem> problem = walk(bytes_, [&](char tag, Reader& reader) {
+    std::optional<ReadProblem> problem = walk(bytes_.view(), [&](char tag, Reader& reader) {
         const std::string_view first = reader.text();
         switch (tag) {
             case TAG_UNIT:
@@ -122,7 +122,9 @@ void CachedReading::replay(const std::string& path, UnitSink& out) const {
     if (problem) out.report_problem(std::move(*problem));
 }
 
-RecordingSink::RecordingSink(UnitSink& target, std::size_t max_bytes) : target_(target), max_bytes_(max_bytes) {
+RecordingSink::RecordingSink(UnitSink& target, std::size_t max_bytes, ByteBuffer buffer)
+    : target_(target), max_bytes_(max_bytes), bytes_(std::move(buffer)) {
+    bytes_.clear();
     try {
         bytes_.append(MAGIC);
     } catch (...) {
@@ -135,16 +137,16 @@ void RecordingSink::record(char tag, std::string_view first, std::string_view se
     // Tag, two lengths of at most ten bytes, the texts.
     if (bytes_.size() + 21 + first.size() + second.size() > max_bytes_) {
         given_up_ = true;
-        std::string().swap(bytes_);
+        bytes_ = ByteBuffer();
         return;
     }
     try {
-        bytes_ += tag;
+        bytes_.push_back(tag);
         append_text(bytes_, first);
         if (tag != TAG_COUNT_ONLY) append_text(bytes_, second);
     } catch (...) {
         given_up_ = true;
-        std::string().swap(bytes_);
+        bytes_ = ByteBuffer();
     }
 }
 
@@ -171,11 +173,11 @@ void RecordingSink::diagnose(std::string_view operation, std::string_view path, 
 std::optional<CachedReading> RecordingSink::finish() {
     if (given_up_) return std::nullopt;
     if (problem()) {
-        bytes_ += TAG_PROBLEM;
+        bytes_.push_back(TAG_PROBLEM);
         append_text(bytes_, std::string(1, static_cast<char>(problem()->kind)));
         append_text(bytes_, problem()->detail);
     } else {
-        bytes_ += TAG_END;
+        bytes_.push_back(TAG_END);
     }
     CachedReading reading;
     reading.bytes_ = std::move(bytes_);

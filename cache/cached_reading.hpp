@@ -6,8 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "base/read_failure.hpp"
+#include "cache/byte_buffer.hpp"
 #include "search/match/unit_sink.hpp"
 
 namespace quorvane {
@@ -20,10 +22,13 @@ class CachedReading {
 public:
     // The reading held in `bytes` (as serialized() gives them). Throws std::runtime_error when
     // they are not a whole, well-formed reading.
-    static CachedReading parse(std::string bytes);
+    static CachedReading parse(ByteBuffer bytes);
 
     // The reading as bytes: the calls, then the problem.
-    const std::string& serialized() const { return bytes_; }
+    std::string_view serialized() const { return bytes_.view(); }
+
+    // The reading's buffer, handed over (its memory to be used again).
+    ByteBuffer release() && { return std::move(bytes_); }
 
     // Makes the recorded calls on `out` (diagnostics for the file at `path`) and notes the
     // recorded problem in it. Lets out only what `out` throws.
@@ -31,7 +36,7 @@ public:
 
 private:
     friend class RecordingSink;
-    std::string bytes_;
+    ByteBuffer bytes_;
 };
 
 // A sink that passes every call on to `target` and records it, up to `max_bytes` of recorded
@@ -40,7 +45,8 @@ private:
 // hands it on to the target.
 class RecordingSink final : public UnitSink {
 public:
-    RecordingSink(UnitSink& target, std::size_t max_bytes);
+    // Records into `buffer` (emptied first; its memory is used).
+    RecordingSink(UnitSink& target, std::size_t max_bytes, ByteBuffer buffer = {});
 
     void add_unit(std::string_view location, std::string_view text) override;
     void add_valid_unit(std::string_view location, std::string_view text) override;
@@ -58,7 +64,7 @@ private:
     UnitSink& target_;
     std::size_t max_bytes_;
     bool given_up_ = false;
-    std::string bytes_;
+    ByteBuffer bytes_;
 };
 
 }  // namespace quorvane

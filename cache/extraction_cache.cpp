@@ -22,21 +22,31 @@ namespace quorvane {
 
 namespace {
 
-// The layout of the database; a file of another one is emptied and laid out anew.
-constexpr std::int64_t SCHEMA_VERSION = 1;
+// The layout of the database; a file of another one is emptied and laid out anew. A reading's
+// key and use are kept apart from its frame: SQLite rewrites a whole row to change one of its
+// values, and a search marks every reading it uses.
+constexpr std::int64_t SCHEMA_VERSION = 2;
 constexpr const char* SCHEMA =
     "CREATE TABLE IF NOT EXISTS readings("
-    " path BLOB NOT NULL UNIQUE, device INTEGER NOT NULL, inode INTEGER NOT NULL, size INTEGER NOT NULL,"
-    " mtime_ns INTEGER NOT NULL, ctime_ns INTEGER NOT NULL, reader_version INTEGER NOT NULL,"
-    " reading BLOB NOT NULL, stored_bytes INTEGER NOT NULL, last_used INTEGER NOT NULL);"
-    "CREATE INDEX IF NOT EXISTS readings_by_use ON readings(last_used);";
+    " id INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE, device INTEGER NOT NULL, inode INTEGER NOT NULL,"
+    " size INTEGER NOT NULL, mtime_ns INTEGER NOT NULL, ctime_ns INTEGER NOT NULL, reader_version INTEGER NOT NULL,"
+    " stored_bytes INTEGER NOT NULL, last_used INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS readings_by_use ON readings(last_used);"
+    "CREATE TABLE IF NOT EXISTS frames(id INTEGER PRIMARY KEY, frame BLOB NOT NULL);"
+    "PRAGMA user_version=2";
 
-constexpr const char* SELECT_READING =
-    "SELECT device, inode, size, mtime_ns, ctime_ns, reader_version, reading FROM readings WHERE path = ?1";
-constexpr const char* STORE_READING =
-    "INSERT OR REPLACE INTO readings(path, device, inode, size, mtime_ns, ctime_ns, reader_version, reading,"
-    " stored_bytes, last_used) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)";
+constexpr const char* SELECT_KEY =
+    "SELECT id, device, inode, size, mtime_ns, ctime_ns, reader_version FROM readings WHERE path = ?1";
+constexpr const char* SELECT_FRAME = "SELECT frame FROM frames WHERE id = ?1";
+constexpr const char* STORE_KEY =
+    "INSERT INTO readings(path, device, inode, size, mtime_ns, ctime_ns, reader_version, stored_bytes, last_used)"
+    " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) ON CONFLICT(path) DO UPDATE SET device = excluded.device,"
+    " inode = excluded.inode, size = excluded.size, mtime_ns = excluded.mtime_ns, ctime_ns = excluded.ctime_ns,"
+    " reader_version = excluded.reader_version, stored_bytes = excluded.stored_bytes,"
+    " last_used = excluded.last_used RETURNING id";
+constexpr const char* STORE_FRAME = "INSERT OR REPLACE INTO frames(id, frame) VALUES(?1, ?2)";
 constexpr const char* TOUCH_READING = "UPDATE readings SET last_used = ?2 WHERE path = ?1";
+constexpr const char* DROP_FRAME = "DELETE FROM frames WHERE id IN (SELECT id FROM readings WHERE path = ?1)";
 constexpr const char* DROP_READING = "DELETE FROM readings WHERE path = ?1";
 
 // A lookup waits this long for a lock (only a checkpoint or a recovery holds one against
@@ -55,6 +65,10 @@ constexpr std::size_t MAX_READING_BYTES = std::size_t{512} << 20;
 constexpr int ZSTD_LEVEL = 1;
 // What a row costs besides its reading and path: the key's numbers and the index entries.
 constexpr std::int64_t ROW_OVERHEAD_BYTES = 96;
+// Compressors and reading buffers are kept for the next file, this many at most, each only while
+// it holds at most this much (a very large document's buffers go back to the system).
+constexpr std::size_t MAX_IDLE_BUFFERS = 8;
+constexpr std::size_t MAX_IDLE_BUFFER_BYTES = std::size_t{16} << 20;
 
 std::int64_t now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -91,6 +105,9 @@ void make_private_file(const std::string& path) {
 
 // Lays out an empty database, or empties one of another layout.
 void prepare_schema(SqliteDb& db) {
+    // Pages of 32 KiB for a new file (an existing one keeps its own): a reading spans a few
+    // pages rather than dozens, each a read or write call of its own.
+    db.exec("PRAGMA page_size=32768");
     // WAL: readers never wait for the writer, and a write cut short leaves the last commit.
     db.exec("PRAGMA journal_mode=WAL");
     db.exec("PRAGMA synchronous=NORMAL");
@@ -98,10 +115,22 @@ void prepare_schema(SqliteDb& db) {
     const std::int64_t version = db.query_int("PRAGMA user_version");
     if (version == SCHEMA_VERSION) return;
     db.transaction([&db, version] {
-        if (version != 0) db.exec("DROP TABLE IF EXISTS readings");
+        if (version != 0) {
+            db.exec("DROP TABLE IF EXISTS readings");
+            db.exec("DROP TABLE IF EXISTS frames");
+        }
         db.exec(SCHEMA);
-        db.exec("PRAGMA user_version=1");
     });
+}
+
+// Removes the reading kept for `path`, its frame first (found through its key).
+void drop_one(SqliteStatement& drop_frame, SqliteStatement& drop, std::string_view path) {
+    drop_frame.reset();
+    drop_frame.bind_blob(1, path);
+    drop_frame.step();
+    drop.reset();
+    drop.bind_blob(1, path);
+    drop.step();
 }
 
 }  // namespace
@@ -114,10 +143,13 @@ SqliteDb open_reader(const std::string& path) {
 }
 
 struct ExtractionCache::ReadConnection {
-    explicit ReadConnection(const std::string& path) : db(open_reader(path)), select(db, SELECT_READING) {}
+    explicit ReadConnection(const std::string& path)
+        : db(open_reader(path)), select_key(db, SELECT_KEY), select_frame(db, SELECT_FRAME) {}
 
     SqliteDb db;
-    SqliteStatement select;
+    SqliteStatement select_key;
+    SqliteStatement select_frame;
+    ZstdDecompressor decompressor;
 };
 
 ExtractionCache::ExtractionCache(CacheSettings settings)
@@ -175,40 +207,88 @@ std::unique_ptr<ExtractionCache::ReadConnection> ExtractionCache::take_reader() 
 }
 
 void ExtractionCache::give_back_reader(std::unique_ptr<ReadConnection> reader) {
-    reader->select.reset();
+    reader->select_key.reset();
+    reader->select_frame.reset();
     const std::lock_guard lock(pool_mutex_);
     idle_readers_.push_back(std::move(reader));
+}
+
+std::unique_ptr<ZstdCompressor> ExtractionCache::take_compressor() {
+    {
+        const std::lock_guard lock(pool_mutex_);
+        if (!idle_compressors_.empty()) {
+            std::unique_ptr<ZstdCompressor> compressor = std::move(idle_compressors_.back());
+            idle_compressors_.pop_back();
+            return compressor;
+        }
+    }
+    return std::make_unique<ZstdCompressor>(ZSTD_LEVEL);
+}
+
+void ExtractionCache::give_back_compressor(std::unique_ptr<ZstdCompressor> compressor) {
+    if (compressor->buffer_capacity() > MAX_IDLE_BUFFER_BYTES) return;
+    const std::lock_guard lock(pool_mutex_);
+    if (idle_compressors_.size() < MAX_IDLE_BUFFERS) idle_compressors_.push_back(std::move(compressor));
+}
+
+ByteBuffer ExtractionCache::take_buffer() {
+    const std::lock_guard lock(pool_mutex_);
+    if (idle_buffers_.empty()) return {};
+    // The largest: the one least likely to grow.
+    const auto largest =
+        std::max_element(idle_buffers_.begin(), idle_buffers_.end(),
+                         [](const ByteBuffer& a, const ByteBuffer& b) { return a.capacity() < b.capacity(); });
+    ByteBuffer buffer = std::move(*largest);
+    idle_buffers_.erase(largest);
+    buffer.clear();
+    return buffer;
+}
+
+void ExtractionCache::recycle(CachedReading reading) { give_back_buffer(std::move(reading).release()); }
+
+void ExtractionCache::give_back_buffer(ByteBuffer buffer) {
+    if (buffer.capacity() > MAX_IDLE_BUFFER_BYTES) return;
+    const std::lock_guard lock(pool_mutex_);
+    if (idle_buffers_.size() < MAX_IDLE_BUFFERS) idle_buffers_.push_back(std::move(buffer));
 }
 
 std::optional<CachedReading> ExtractionCache::find(const FileKey& key) {
     if (off_.load()) return std::nullopt;
     try {
         std::unique_ptr<ReadConnection> reader = take_reader();
-        SqliteStatement& select = reader->select;
-        select.bind_blob(1, key.path);
-        if (!select.step()) {
+        SqliteStatement& select_key = reader->select_key;
+        select_key.bind_blob(1, key.path);
+        if (!select_key.step()) {
             give_back_reader(std::move(reader));
             return std::nullopt;
         }
+        const std::int64_t id = select_key.column_int(0);
         const FileKey kept{key.path,
-                           select.column_int(0),
-                           select.column_int(1),
-                           select.column_int(2),
-                           select.column_int(3),
-                           select.column_int(4),
-                           select.column_int(5)};
+                           select_key.column_int(1),
+                           select_key.column_int(2),
+                           select_key.column_int(3),
+                           select_key.column_int(4),
+                           select_key.column_int(5),
+                           select_key.column_int(6)};
         if (kept != key) {
             // The file changed: it is read again, and its new reading replaces this one.
             give_back_reader(std::move(reader));
             return std::nullopt;
         }
         std::optional<CachedReading> reading;
-        try {
-            reading = CachedReading::parse(zstd_decompress(select.column_blob(6), max_reading_bytes()));
-        } catch (const std::bad_alloc&) {
-            throw;
-        } catch (const std::exception&) {
-            // A wrong checksum or a damaged reading: dropped, and the file read again.
+        SqliteStatement& select_frame = reader->select_frame;
+        select_frame.bind_int(1, id);
+        if (select_frame.step()) {
+            ByteBuffer bytes = take_buffer();
+            try {
+                reader->decompressor.decompress(select_frame.column_blob(0), max_reading_bytes(), bytes);
+                reading = CachedReading::parse(std::move(bytes));
+            } catch (const std::bad_alloc&) {
+                throw;
+            } catch (const std::exception&) {
+                // A wrong checksum or a damaged reading: dropped, and the file read again.
+                give_back_buffer(std::move(bytes));
+            }
         }
         give_back_reader(std::move(reader));
         if (reading) hits_.fetch_add(1);
@@ -225,7 +305,10 @@ std::optional<CachedReading> ExtractionCache::find(const FileKey& key) {
 void ExtractionCache::store(const FileKey& key, const CachedReading& reading) {
     if (off_.load()) return;
     try {
-        enqueue(PendingWrite{PendingWrite::Kind::store, key, zstd_compress(reading.serialized(), ZSTD_LEVEL)});
+        std::unique_ptr<ZstdCompressor> compressor = take_compressor();
+        PendingWrite write{PendingWrite::Kind::store, key, std::string(compressor->compress(reading.serialized()))};
+        give_back_compressor(std::move(compressor));
+        enqueue(std::move(write));
     } catch (const std::bad_alloc&) {
         // No memory for the compressed reading: it is not kept.
     } catch (const std::exception& failure) {
@@ -283,33 +366,47 @@ void ExtractionCache::write_batch(std::deque<PendingWrite>& batch) {
     SqliteDb& db = *writer_db_;
     try {
         db.transaction([&] {
-            SqliteStatement store(db, STORE_READING);
+            SqliteStatement store_key(db, STORE_KEY);
+            SqliteStatement store_frame(db, STORE_FRAME);
             SqliteStatement touch(db, TOUCH_READING);
+            SqliteStatement drop_frame(db, DROP_FRAME);
             SqliteStatement drop(db, DROP_READING);
             for (const PendingWrite& write : batch) {
-                SqliteStatement& statement = write.kind == PendingWrite::Kind::store   ? store
-                                             : write.kind == PendingWrite::Kind::touch ? touch
-                                                                                       : drop;
-                statement.reset();
-                statement.bind_blob(1, write.key.path);
-                if (write.kind == PendingWrite::Kind::store) {
-                    const FileKey& key = write.key;
-                    statement.bind_int(2, key.device);
-                    statement.bind_int(3, key.inode);
-                    statement.bind_int(4, key.size);
-                    statement.bind_int(5, key.mtime_ns);
-                    statement.bind_int(6, key.ctime_ns);
-                    statement.bind_int(7, key.reader_version);
-                    statement.bind_blob(8, write.frame);
-                    const auto stored =
-                        static_cast<std::int64_t>(write.frame.size() + key.path.size()) + ROW_OVERHEAD_BYTES;
-                    statement.bind_int(9, stored);
-                    statement.bind_int(10, use_stamp());
-                    written_since_prune_ += stored;
-                } else if (write.kind == PendingWrite::Kind::touch) {
-                    statement.bind_int(2, use_stamp());
+                const FileKey& key = write.key;
+                switch (write.kind) {
+                    case PendingWrite::Kind::store: {
+                        const auto stored =
+                            static_cast<std::int64_t>(write.frame.size() + key.path.size()) + ROW_OVERHEAD_BYTES;
+                        store_key.reset();
+                        store_key.bind_blob(1, key.path);
+                        store_key.bind_int(2, key.device);
+                        store_key.bind_int(3, key.inode);
+                        store_key.bind_int(4, key.size);
+                        store_key.bind_int(5, key.mtime_ns);
+                        store_key.bind_int(6, key.ctime_ns);
+                        store_key.bind_int(7, key.reader_version);
+                        store_key.bind_int(8, stored);
+                        store_key.bind_int(9, use_stamp());
+                        if (!store_key.step()) throw std::runtime_error("cache: the stored reading has no id");
+                        const std::int64_t id = store_key.column_int(0);
+                        store_key.reset();
+                        store_frame.reset();
+                        store_frame.bind_int(1, id);
+                        store_frame.bind_blob(2, write.frame);
+                        store_frame.step();
+                        written_since_prune_ += stored;
+                        break;
+                    }
+                    case PendingWrite::Kind::touch:
+                        touch.reset();
+                        touch.bind_blob(1, key.path);
+                        touch.bind_int(2, use_stamp());
+                        touch.step();
+                        break;
+                    case PendingWrite::Kind::drop:
+                        drop_one(drop_frame, drop, key.path);
+                        break;
                 }
-                statement.step();
             }
         });
         wrote_ = true;
@@ -342,12 +439,9 @@ void ExtractionCache::prune() {
         }
     }
     db.transaction([&db, &oldest] {
+        SqliteStatement drop_frame(db, DROP_FRAME);
         SqliteStatement drop(db, DROP_READING);
-        for (const std::string& path : oldest) {
-            drop.reset();
-            drop.bind_blob(1, path);
-            drop.step();
-        }
+        for (const std::string& path : oldest) drop_one(drop_frame, drop, path);
     });
 }
 
@@ -394,6 +488,7 @@ void clear_cache(const std::string& folder) {
         SqliteDb db(database, false);
         db.set_busy_timeout(WRITER_BUSY_MS);
         prepare_schema(db);
+        db.exec("DELETE FROM frames");
         db.exec("DELETE FROM readings");
         // The space back to the system: VACUUM rewrites the file, the checkpoint empties the log.
         db.exec("VACUUM");

@@ -20,6 +20,7 @@ namespace quorvane {
 
 class SqliteDb;
 class SqliteStatement;
+class ZstdCompressor;
 
 inline constexpr std::int64_t DEFAULT_CACHE_MAX_BYTES = std::int64_t{2} << 30;
 
@@ -39,7 +40,8 @@ struct CacheSettings {
 // its file read again.
 //
 // Threads: find() and store() may be called from any number of threads at once. Each lookup
-// uses a read connection of its own for its time (taken from a pool under `pool_mutex_`); the
+// uses a read connection of its own for its time, each store a compressor of its own, and both
+// keep their readings in buffers used before (all three taken from pools under `pool_mutex_`); the
 // writes go through a queue (under `queue_mutex_`) to the one writer thread, which owns the
 // write connection and commits them in batches, so that a search thread never waits for a
 // write. A store that finds the queue full is dropped rather than wait.
@@ -63,6 +65,12 @@ public:
     // Keeps `reading` for `key`, replacing what was kept for its path; queued for the writer.
     void store(const FileKey& key, const CachedReading& reading);
 
+    // An empty buffer for a reading to be recorded in: one of an earlier reading given back,
+    // with its memory, when there is one. recycle() gives a reading's buffer back once it is
+    // replayed or stored, so that a search does not allocate and touch new memory per file.
+    ByteBuffer take_buffer();
+    void recycle(CachedReading reading);
+
     // The largest reading kept (bytes before compression).
     std::size_t max_reading_bytes() const;
 
@@ -83,6 +91,9 @@ private:
     void open();
     std::unique_ptr<ReadConnection> take_reader();
     void give_back_reader(std::unique_ptr<ReadConnection> reader);
+    std::unique_ptr<ZstdCompressor> take_compressor();
+    void give_back_compressor(std::unique_ptr<ZstdCompressor> compressor);
+    void give_back_buffer(ByteBuffer buffer);
     void enqueue(PendingWrite write);
     void run_writer();
     void write_batch(std::deque<PendingWrite>& batch);
@@ -107,7 +118,9 @@ private:
     std::int64_t last_use_stamp_ = 0;       // writer thread only; see use_stamp()
 
     std::mutex pool_mutex_;
-    std::vector<std::unique_ptr<ReadConnection>> idle_readers_;  // guarded by pool_mutex_
+    std::vector<std::unique_ptr<ReadConnection>> idle_readers_;      // guarded by pool_mutex_
+    std::vector<std::unique_ptr<ZstdCompressor>> idle_compressors_;  // guarded by pool_mutex_
+    std::vector<ByteBuffer> idle_buffers_;                           // guarded by pool_mutex_
 
     std::mutex queue_mutex_;
     std::condition_variable queue_changed_;

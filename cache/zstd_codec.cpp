@@ -3,16 +3,12 @@
 
 #include <zstd.h>
 
-#include <memory>
+#include <new>
 #include <stdexcept>
 
 namespace quorvane {
 
 namespace {
-
-struct CompressFree {
-    void operator()(ZSTD_CCtx* context) const noexcept { ZSTD_freeCCtx(context); }
-};
 
 void check(std::size_t result, const char* operation) {
     if (ZSTD_isError(result)) throw std::runtime_error(std::string(operation) + ": " + ZSTD_getErrorName(result));
@@ -20,29 +16,51 @@ void check(std::size_t result, const char* operation) {
 
 }  // namespace
 
-std::string zstd_compress(std::string_view bytes, int level) {
-    const std::unique_ptr<ZSTD_CCtx, CompressFree> context(ZSTD_createCCtx());
-    if (!context) throw std::bad_alloc();
-    check(ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, level), "zstd level");
-    check(ZSTD_CCtx_setParameter(context.get(), ZSTD_c_checksumFlag, 1), "zstd checksum");
-    std::string frame(ZSTD_compressBound(bytes.size()), '\0');
-    const std::size_t size = ZSTD_compress2(context.get(), frame.data(), frame.size(), bytes.data(), bytes.size());
-    check(size, "zstd compress");
-    frame.resize(size);
-    return frame;
+void ZstdCompressor::Free::operator()(ZSTD_CCtx* context) const noexcept { ZSTD_freeCCtx(context); }
+void ZstdDecompressor::Free::operator()(ZSTD_DCtx* context) const noexcept { ZSTD_freeDCtx(context); }
+
+ZstdCompressor::ZstdCompressor(int level) : level_(level), context_(ZSTD_createCCtx()) {
+    if (!context_) throw std::bad_alloc();
 }
 
-std::string zstd_decompress(std::string_view frame, std::size_t max_size) {
+ZstdCompressor::~ZstdCompressor() = default;
+
+std::string_view ZstdCompressor::compress(std::string_view bytes) {
+    // The parameters again each time: a reset after a failed call leaves none behind.
+    ZSTD_CCtx_reset(context_.get(), ZSTD_reset_session_and_parameters);
+    check(ZSTD_CCtx_setParameter(context_.get(), ZSTD_c_compressionLevel, level_), "zstd level");
+    check(ZSTD_CCtx_setParameter(context_.get(), ZSTD_c_checksumFlag, 1), "zstd checksum");
+    const std::size_t bound = ZSTD_compressBound(bytes.size());
+    if (ZSTD_isError(bound)) throw std::runtime_error("zstd: value too large");
+    if (bound > capacity_) {
+        // Not zero-filled: zstd writes what it hands back.
+        buffer_.reset();
+        capacity_ = 0;
+        buffer_ = std::make_unique_for_overwrite<char[]>(bound);
+        capacity_ = bound;
+    }
+    const std::size_t size = ZSTD_compress2(context_.get(), buffer_.get(), capacity_, bytes.data(), bytes.size());
+    check(size, "zstd compress");
+    return {buffer_.get(), size};
+}
+
+ZstdDecompressor::ZstdDecompressor() : context_(ZSTD_createDCtx()) {
+    if (!context_) throw std::bad_alloc();
+}
+
+ZstdDecompressor::~ZstdDecompressor() = default;
+
+void ZstdDecompressor::decompress(std::string_view frame, std::size_t max_size, ByteBuffer& content) {
     const unsigned long long size = ZSTD_getFrameContentSize(frame.data(), frame.size());
     if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN)
         throw std::runtime_error("zstd: not a frame with its content size");
     if (size > max_size) throw std::runtime_error("zstd: content larger than the bound");
-    std::string content(static_cast<std::size_t>(size), '\0');
-    // ZSTD_decompress checks the frame's content checksum and fails when it does not match.
-    const std::size_t written = ZSTD_decompress(content.data(), content.size(), frame.data(), frame.size());
+    content.resize_for_overwrite(static_cast<std::size_t>(size));
+    // ZSTD_decompressDCtx checks the frame's content checksum and fails when it does not match.
+    const std::size_t written =
+        ZSTD_decompressDCtx(context_.get(), content.data(), content.size(), frame.data(), frame.size());
     check(written, "zstd decompress");
     if (written != content.size()) throw std::runtime_error("zstd: content shorter than its frame says");
-    return content;
 }
 
 }  // namespace quorvane

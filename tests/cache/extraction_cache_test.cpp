@@ -249,12 +249,12 @@ TEST_F(ExtractionCacheTest, ReadingWithAWrongChecksumIsDroppedAndReadAgain) {
     const Searched first = search_once(path, {"alpha1"}, &settings);
     {
         SqliteDb db(cache_database_path(settings.folder), false);
-        SqliteStatement select(db, "SELECT reading FROM readings");
+        SqliteStatement select(db, "SELECT frame FROM frames");
         ASSERT_TRUE(select.step());
         std::string reading(select.column_blob(0));
         select.reset();
         reading[reading.size() / 2] ^= 0x20;
-        SqliteStatement update(db, "UPDATE readings SET reading = ?1");
+        SqliteStatement update(db, "UPDATE frames SET frame = ?1");
         update.bind_blob(1, reading);
         update.step();
     }

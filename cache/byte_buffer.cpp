@@ -1,0 +1,47 @@
+// The byte buffer's growth.
+#include "cache/byte_buffer.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace quorvane {
+
+ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
+    : data_(std::move(other.data_)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)) {}
+
+ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
+    data_ = std::move(other.data_);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, 0);
+    return *this;
+}
+
+void ByteBuffer::grow(std::size_t needed) {
+    const std::size_t capacity = std::max({needed, capacity_ + capacity_ / 2, std::size_t{4096}});
+    std::unique_ptr<char[]> data = std::make_unique_for_overwrite<char[]>(capacity);
+    if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
+    data_ = std::move(data);
+    capacity_ = capacity;
+}
+
+void ByteBuffer::resize_for_overwrite(std::size_t size) {
+    if (size > capacity_) grow(size);
+    size_ = size;
+}
+
+void ByteBuffer::append(std::string_view bytes) {
+    if (bytes.empty()) return;
+    if (bytes.size() > capacity_ - size_) grow(size_ + bytes.size());
+    std::memcpy(data_.get() + size_, bytes.data(), bytes.size());
+    size_ += bytes.size();
+}
+
+void ByteBuffer::push_back(char byte) {
+    if (size_ == capacity_) grow(size_ + 1);
+    data_[size_++] = byte;
+}
+
+}  // namespace quorvane
