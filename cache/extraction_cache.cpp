@@ -36,7 +36,7 @@ constexpr const char* SCHEMA =
     "PRAGMA user_version=2";
 
 constexpr const char* SELECT_KEY =
-    "SELECT id, device, inode, size, mtime_ns, ctime_ns, reader_version FROM readings WHERE path = ?1";
+    "SELECT id, device, inode, size, mtime_ns, ctime_ns, reader_version, last_used FROM readings WHERE path = ?1";
 constexpr const char* SELECT_FRAME = "SELECT frame FROM frames WHERE id = ?1";
 constexpr const char* STORE_KEY =
     "INSERT INTO readings(path, device, inode, size, mtime_ns, ctime_ns, reader_version, stored_bytes, last_used)"
@@ -263,6 +263,7 @@ std::optional<CachedReading> ExtractionCache::find(const FileKey& key) {
             return std::nullopt;
         }
         const std::int64_t id = select_key.column_int(0);
+        const std::int64_t last_used = select_key.column_int(7);
         const FileKey kept{key.path,
                            select_key.column_int(1),
                            select_key.column_int(2),
@@ -291,8 +292,13 @@ std::optional<CachedReading> ExtractionCache::find(const FileKey& key) {
             }
         }
         give_back_reader(std::move(reader));
-        if (reading) hits_.fetch_add(1);
-        enqueue(PendingWrite{reading ? PendingWrite::Kind::touch : PendingWrite::Kind::drop, key, {}});
+        if (!reading) {
+            enqueue(PendingWrite{PendingWrite::Kind::drop, key, {}});
+            return reading;
+        }
+        hits_.fetch_add(1);
+        if (now_ms() - last_used >= settings_.use_precision_ms)
+            enqueue(PendingWrite{PendingWrite::Kind::touch, key, {}});
         return reading;
     } catch (const std::bad_alloc&) {
         return std::nullopt;

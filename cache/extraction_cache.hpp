@@ -23,10 +23,14 @@ class SqliteStatement;
 class ZstdCompressor;
 
 inline constexpr std::int64_t DEFAULT_CACHE_MAX_BYTES = std::int64_t{2} << 30;
+inline constexpr std::int64_t DEFAULT_USE_PRECISION_MS = 10 * 60 * 1000;
 
 struct CacheSettings {
     std::string folder;                                // holds the database file
     std::int64_t max_bytes = DEFAULT_CACHE_MAX_BYTES;  // readings' stored bytes kept at most
+    // A reading used again within this time of its last marked use is not marked again: repeat
+    // searches then write nothing, and the order of last uses is kept to this precision.
+    std::int64_t use_precision_ms = DEFAULT_USE_PRECISION_MS;
 };
 
 // One open cache for one search run (or one use by the settings window).

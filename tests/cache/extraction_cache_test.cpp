@@ -278,6 +278,8 @@ TEST_F(ExtractionCacheTest, LeastRecentlyUsedReadingsGoPastTheBound) {
         write_docx(dir.file(std::string(name) + ".docx"), std::string(name) + noise);
         let_settle(dir.file(std::string(name) + ".docx"));
     }
+    // Each use marked, however soon after the last.
+    settings.use_precision_ms = 0;
     search_once(dir.file("a.docx"), {"x"}, &settings);
     {
         // Room for two readings, not three.
@@ -294,6 +296,26 @@ TEST_F(ExtractionCacheTest, LeastRecentlyUsedReadingsGoPastTheBound) {
     while (select.step()) kept.emplace_back(select.column_blob(0));
     EXPECT_EQ(kept, (std::vector<std::string>{dir.file("a.docx"), dir.file("c.docx")}));
     EXPECT_LE(db.query_int("SELECT SUM(stored_bytes) FROM readings"), settings.max_bytes);
+}
+
+// A reading used again soon after its last marked use is not marked again (a repeat search
+// writes nothing); used again past that time, it is.
+TEST_F(ExtractionCacheTest, UseIsMarkedOnlyPastItsPrecision) {
+    const std::string path = dir.file("a.docx");
+    write_docx(path, "alpha1");
+    let_settle(path);
+    const auto last_used = [&] {
+        SqliteDb db(cache_database_path(settings.folder), false);
+        return db.query_int("SELECT last_used FROM readings");
+    };
+    for (const bool marked : {false, true}) {
+        settings.use_precision_ms = marked ? 0 : DEFAULT_USE_PRECISION_MS;
+        search_once(path, {"alpha1"}, &settings);
+        const std::int64_t before = last_used();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_EQ(search_once(path, {"alpha1"}, &settings).hits, 1u);
+        EXPECT_EQ(last_used() != before, marked) << "precision " << settings.use_precision_ms;
+    }
 }
 
 // The folder is made for the owner alone, the database file readable by the owner alone; the
