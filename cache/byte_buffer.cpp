@@ -2,7 +2,9 @@
 #include "cache/byte_buffer.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 namespace quorvane {
@@ -19,11 +21,15 @@ ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
     return *this;
 }
 
+void ByteBuffer::Free::operator()(char* data) const noexcept { std::free(data); }
+
 void ByteBuffer::grow(std::size_t needed) {
-    const std::size_t capacity = std::max({needed, capacity_ + capacity_ / 2, std::size_t{4096}});
-    std::unique_ptr<char[]> data = std::make_unique_for_overwrite<char[]>(capacity);
-    if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
-    data_ = std::move(data);
+    const std::size_t capacity = std::max({needed, capacity_ * 2, std::size_t{64} << 10});
+    // realloc keeps the block when it fails; the buffer stays as it was.
+    void* data = std::realloc(data_.get(), capacity);
+    if (data == nullptr) throw std::bad_alloc();
+    static_cast<void>(data_.release());
+    data_.reset(static_cast<char*>(data));
     capacity_ = capacity;
 }
 
@@ -41,7 +47,7 @@ void ByteBuffer::append(std::string_view bytes) {
 
 void ByteBuffer::push_back(char byte) {
     if (size_ == capacity_) grow(size_ + 1);
-    data_[size_++] = byte;
+    data_.get()[size_++] = byte;
 }
 
 }  // namespace quorvane

@@ -31,10 +31,14 @@ public:
     void push_back(char byte);
 
 private:
-    // Makes room for at least `needed` bytes, growing by half again at least.
+    // Makes room for at least `needed` bytes, doubling at least. Through realloc: a large
+    // block is moved by remapping its pages, not copied, and its pages touched once only.
     void grow(std::size_t needed);
 
-    std::unique_ptr<char[]> data_;
+    struct Free {
+        void operator()(char* data) const noexcept;
+    };
+    std::unique_ptr<char, Free> data_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };
