@@ -17,6 +17,7 @@ import datetime
 import json
 import os
 import platform
+import resource
 import shutil
 import statistics
 import subprocess
@@ -28,14 +29,23 @@ FIRST_TARGET = 1.15
 SECOND_TARGET = 0.1
 
 
+def cpu_seconds() -> float:
+    """User and system time of the finished child processes so far."""
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 def timed(argv: list, env: dict) -> tuple:
-    """Wall seconds and the output bytes (row 1, which holds the time, left out) of one search."""
+    """Wall seconds, the output bytes (row 1, which holds the time, left out) and CPU seconds of
+    one search."""
+    cpu_start = cpu_seconds()
     start = time.perf_counter()
     done = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env, check=False)
     seconds = time.perf_counter() - start
+    cpu = cpu_seconds() - cpu_start
     if done.returncode not in (0, 1):
         raise SystemExit(f"{' '.join(argv)} exited with {done.returncode}: {done.stderr.decode(errors='replace')}")
-    return seconds, done.stdout.split(b"\r\n", 1)[-1], done.stderr
+    return seconds, done.stdout.split(b"\r\n", 1)[-1], done.stderr, cpu
 
 
 def main() -> int:
@@ -61,6 +71,7 @@ def main() -> int:
     identical = True
     for label, folder in sets:
         times = {"without": [], "first": [], "second": []}
+        cpu = {"without": [], "first": [], "second": []}
         for _ in range(args.runs):
             cache = tempfile.mkdtemp(prefix="quorvane-bench-cache-")
             try:
@@ -72,12 +83,16 @@ def main() -> int:
                 shutil.rmtree(cache, ignore_errors=True)
             for name, result in (("without", without), ("first", first), ("second", second)):
                 times[name].append(result[0])
+                cpu[name].append(result[3])
             same = without[1] == first[1] == second[1] and without[2] == first[2] == second[2]
             identical = identical and same
             if not same:
                 print(f"{label}: the cached output differs from the output without the cache", file=sys.stderr)
         medians = {name: statistics.median(values) for name, values in times.items()}
-        rows.append((label, medians, medians["first"] / medians["without"], medians["second"] / medians["first"]))
+        cpu_medians = {name: statistics.median(values) for name, values in cpu.items()}
+        rows.append((label, medians, medians["first"] / medians["without"], medians["second"] / medians["first"],
+                     cpu_medians["first"] / max(cpu_medians["without"], 1e-9),
+                     cpu_medians["second"] / max(cpu_medians["first"], 1e-9)))
         print(f"{label}: without {medians['without']:.3f} s, first {medians['first']:.3f} s, "
               f"second {medians['second']:.3f} s", file=sys.stderr, flush=True)
 
@@ -89,17 +104,20 @@ def main() -> int:
         f"{'%.2f %.2f %.2f' % os.getloadavg()} at the end",
         f"- keyword: {keyword}; {args.threads} threads; median of {args.runs} rounds, each round: without the "
         "cache, then first and second search on an empty cache folder",
+        "- CPU: user and system time of the search process (steadier than the wall time on a shared machine)",
         f"- outputs byte-identical with and without the cache (standard output and standard error), every "
         f"round: {'yes' if identical else 'NO'}",
         "",
-        "| files | --no-cache (s) | first (s) | second (s) | first ÷ --no-cache (≤ 1.15) | second ÷ first (≤ 0.1) |",
-        "|---|---:|---:|---:|---:|---:|",
+        "| files | --no-cache (s) | first (s) | second (s) | first ÷ --no-cache (≤ 1.15) | second ÷ first (≤ 0.1) "
+        "| CPU: first ÷ --no-cache | CPU: second ÷ first |",
+        "|---|---:|---:|---:|---:|---:|---:|---:|",
     ]
-    for label, medians, first_ratio, second_ratio in rows:
+    for label, medians, first_ratio, second_ratio, first_cpu, second_cpu in rows:
         first_mark = "" if first_ratio <= FIRST_TARGET else " over"
         second_mark = "" if second_ratio <= SECOND_TARGET else " over"
         lines.append(f"| {label} | {medians['without']:.3f} | {medians['first']:.3f} | {medians['second']:.3f} | "
-                     f"{first_ratio:.2f}{first_mark} | {second_ratio:.3f}{second_mark} |")
+                     f"{first_ratio:.2f}{first_mark} | {second_ratio:.3f}{second_mark} | {first_cpu:.2f} | "
+                     f"{second_cpu:.3f} |")
     report = "\n".join(lines) + "\n"
     print(report)
     os.makedirs(args.results, exist_ok=True)
