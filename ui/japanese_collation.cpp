@@ -2,7 +2,9 @@
 #include "ui/japanese_collation.hpp"
 
 #include <unicode/ucol.h>
+#include <unicode/uiter.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -44,29 +46,48 @@ JapaneseCollation::JapaneseCollation(const JapaneseCollation& other) {
 
 JapaneseCollation::~JapaneseCollation() = default;
 
-std::size_t JapaneseCollation::append_key(QStringView text, std::vector<std::uint8_t>& out) const {
+std::size_t JapaneseCollation::append_key(QStringView text, std::vector<std::uint8_t>& out) {
     static_assert(sizeof(UChar) == sizeof(QChar));
     const auto* chars = reinterpret_cast<const UChar*>(text.utf16());
     const auto length = static_cast<int32_t>(text.size());
-    const std::size_t start = out.size();
     // Most keys fit in four bytes a character; a longer one is made again into the room it asked for.
-    std::size_t room = 16 + 4 * static_cast<std::size_t>(length);
-    for (;;) {
-        out.resize(start + room);
-        const int32_t size =
-            ucol_getSortKey(collator_.get(), chars, length, out.data() + start, static_cast<int32_t>(room));
-        if (size <= 0) {
-            // ICU gives 0 only on failure; an empty key still orders, before every other key.
-            out.resize(start + 1);
-            out[start] = 0;
-            return 1;
-        }
-        if (static_cast<std::size_t>(size) <= room) {
-            out.resize(start + static_cast<std::size_t>(size));
-            return static_cast<std::size_t>(size);
-        }
-        room = static_cast<std::size_t>(size);
+    const std::size_t room = 16 + 4 * static_cast<std::size_t>(length);
+    if (scratch_.size() < room) scratch_.resize(std::max<std::size_t>(room, 1024));
+    int32_t size =
+        ucol_getSortKey(collator_.get(), chars, length, scratch_.data(), static_cast<int32_t>(scratch_.size()));
+    if (size > static_cast<int32_t>(scratch_.size())) {
+        scratch_.resize(static_cast<std::size_t>(size));
+        size = ucol_getSortKey(collator_.get(), chars, length, scratch_.data(), static_cast<int32_t>(scratch_.size()));
     }
+    if (size <= 0) {
+        // ICU gives 0 only on failure; an empty key still orders, before every other key.
+        out.push_back(0);
+        return 1;
+    }
+    out.insert(out.end(), scratch_.begin(), scratch_.begin() + size);
+    return static_cast<std::size_t>(size);
+}
+
+std::size_t JapaneseCollation::append_key_start(QStringView text, std::size_t most, std::vector<std::uint8_t>& out,
+                                                bool& whole) {
+    UCharIterator characters;
+    uiter_setString(&characters, reinterpret_cast<const UChar*>(text.utf16()), static_cast<int32_t>(text.size()));
+    std::uint32_t state[2] = {0, 0};
+    UErrorCode status = U_ZERO_ERROR;
+    const std::size_t start = out.size();
+    out.resize(start + most);
+    const int32_t size = ucol_nextSortKeyPart(collator_.get(), &characters, state, out.data() + start,
+                                              static_cast<int32_t>(most), &status);
+    if (U_FAILURE(status) || size < 0) {
+        out.resize(start);
+        whole = true;
+        return append_key(text, out);
+    }
+    // ICU's parts leave out the key's closing zero byte; fewer bytes than asked for are the whole key.
+    whole = static_cast<std::size_t>(size) < most;
+    out.resize(start + static_cast<std::size_t>(size));
+    if (whole) out.push_back(0);
+    return out.size() - start;
 }
 
 }  // namespace quorvane

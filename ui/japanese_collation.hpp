@@ -33,13 +33,20 @@ public:
     // byte by byte (a key that is the other's beginning first) order their texts as the
     // collation does; equal keys mean equal texts under it. A key holds no zero byte but its
     // last one.
-    std::size_t append_key(QStringView text, std::vector<std::uint8_t>& out) const;
+    std::size_t append_key(QStringView text, std::vector<std::uint8_t>& out);
+
+    // Appends at most `most` bytes of the beginning of `text`'s sort key to `out` and returns
+    // their number; `whole` tells whether they are the whole key (it then ends with its zero byte,
+    // as append_key's does). A key's beginning costs a fraction of the whole key for a long text:
+    // ICU stops once it has written `most` bytes.
+    std::size_t append_key_start(QStringView text, std::size_t most, std::vector<std::uint8_t>& out, bool& whole);
 
 private:
     struct Closer {
         void operator()(UCollator* collator) const;
     };
     std::unique_ptr<UCollator, Closer> collator_;
+    std::vector<std::uint8_t> scratch_;  // where ICU writes a key, which is then appended whole
 };
 
 }  // namespace quorvane

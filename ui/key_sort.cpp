@@ -84,11 +84,11 @@ void sort_from(KeyedRow* first, std::size_t count, std::size_t depth) {
 
 }  // namespace
 
-void sort_keyed_rows(std::vector<KeyedRow>& rows, bool descending) {
-    sort_from(rows.data(), rows.size(), 0);
-    if (!descending) return;
-    // Reversed, and each run of equal keys turned back into row order.
+void sort_keyed_rows_from(KeyedRow* first, std::size_t count, std::size_t depth) { sort_from(first, count, depth); }
+
+void reverse_keeping_ties(std::vector<KeyedRow>& rows) {
     std::reverse(rows.begin(), rows.end());
+    // Each run of equal keys turned back into row order.
     for (std::size_t begin = 0; begin < rows.size();) {
         std::size_t end = begin + 1;
         while (end < rows.size() && same_key(rows[begin], rows[end])) ++end;
@@ -96,6 +96,11 @@ void sort_keyed_rows(std::vector<KeyedRow>& rows, bool descending) {
                      rows.begin() + static_cast<std::ptrdiff_t>(end));
         begin = end;
     }
+}
+
+void sort_keyed_rows(std::vector<KeyedRow>& rows, bool descending) {
+    sort_from(rows.data(), rows.size(), 0);
+    if (descending) reverse_keeping_ties(rows);
 }
 
 }  // namespace quorvane

@@ -2,6 +2,7 @@
 #include "ui/result_order.hpp"
 
 #include <algorithm>
+#include <bit>
 
 #include "search/match/text_fold.hpp"
 
@@ -36,17 +37,48 @@ struct NumberedRow {
     std::uint32_t row;
 };
 
+// Merges the last `count` entries of `order`, sorted by `before`, into the sorted ones ahead of
+// them. A few rows into many (a poll's rows into the table) take a binary search each for their
+// places, count·log(rows) comparisons in place of the rows+count of a linear merge; the rows
+// between two places then move up once.
+template <typename Before>
+void merge_sorted_tail(std::vector<std::uint32_t>& order, std::size_t count, const Before& before) {
+    count = std::min(count, order.size());
+    const std::size_t old = order.size() - count;
+    if (count == 0 || old == 0) return;
+    const auto begin = order.begin();
+    if (count * static_cast<std::size_t>(std::bit_width(old)) >= old) {
+        std::inplace_merge(begin, begin + static_cast<std::ptrdiff_t>(old), order.end(), before);
+        return;
+    }
+    const std::vector<std::uint32_t> tail(begin + static_cast<std::ptrdiff_t>(old), order.end());
+    std::vector<std::size_t> places(count);
+    std::size_t low = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        low = static_cast<std::size_t>(std::upper_bound(begin + static_cast<std::ptrdiff_t>(low),
+                                                        begin + static_cast<std::ptrdiff_t>(old), tail[i], before) -
+                                       begin);
+        places[i] = low;
+    }
+    // From the back: the old rows from places[i] on move up by the i + 1 new rows before them.
+    std::size_t end = old;
+    for (std::size_t i = count; i-- > 0;) {
+        std::move_backward(begin + static_cast<std::ptrdiff_t>(places[i]), begin + static_cast<std::ptrdiff_t>(end),
+                           begin + static_cast<std::ptrdiff_t>(end + i + 1));
+        order[places[i] + i] = tail[i];
+        end = places[i];
+    }
+}
+
 }  // namespace
 
 ResultOrder::ResultOrder(const ResultList& rows) : rows_(rows) {}
 
 void ResultOrder::extend_keys(int column) {
-    if (text_keys_.column() != column) text_keys_.reset(column);
-    if (text_keys_.size() >= rows_.size()) return;
-    std::vector<const std::string*> texts;
-    texts.reserve(rows_.size() - text_keys_.size());
-    for (std::size_t i = text_keys_.size(); i < rows_.size(); ++i) texts.push_back(&text_field(rows_[i], column));
-    text_keys_.extend(texts);
+    if (text_keys_.column() != column)
+        text_keys_.reset(
+            column, [this, column](std::size_t row) -> const std::string& { return text_field(rows_[row], column); });
+    text_keys_.extend(rows_.size());
 }
 
 void ResultOrder::extend_numbers(int column) {
@@ -79,7 +111,7 @@ void ResultOrder::extend_folded() {
 
 bool ResultOrder::passes(std::size_t index) const { return needle_.empty() || folded_.holds(index, needle_); }
 
-bool ResultOrder::comes_before(std::uint32_t a, std::uint32_t b) const {
+bool ResultOrder::comes_before(std::uint32_t a, std::uint32_t b) {
     int compared = 0;
     if (is_number_column(sort_column_)) {
         const std::int64_t x = numbers_[a];
@@ -100,11 +132,7 @@ void ResultOrder::sort_indices(std::vector<std::uint32_t>& indices) {
     const bool descending = sort_order_ == Qt::DescendingOrder;
     if (!is_number_column(sort_column_)) {
         extend_keys(sort_column_);
-        std::vector<KeyedRow> keyed;
-        keyed.reserve(indices.size());
-        for (const std::uint32_t index : indices) keyed.push_back(text_keys_.keyed(index));
-        sort_keyed_rows(keyed, descending);
-        for (std::size_t i = 0; i < keyed.size(); ++i) indices[i] = keyed[i].row;
+        text_keys_.sort(indices, descending);
         return;
     }
     extend_numbers(sort_column_);
@@ -131,8 +159,8 @@ void ResultOrder::update_sorted_all() {
     for (std::size_t i = had; i < rows_.size(); ++i) added.push_back(static_cast<std::uint32_t>(i));
     sort_indices(added);
     sorted_all_.insert(sorted_all_.end(), added.begin(), added.end());
-    std::inplace_merge(sorted_all_.begin(), sorted_all_.begin() + static_cast<std::ptrdiff_t>(had), sorted_all_.end(),
-                       [this](std::uint32_t a, std::uint32_t b) { return comes_before(a, b); });
+    merge_sorted_tail(sorted_all_, added.size(),
+                      [this](std::uint32_t a, std::uint32_t b) { return comes_before(a, b); });
 }
 
 void ResultOrder::rebuild() {
@@ -188,14 +216,12 @@ void ResultOrder::append_shown(const std::vector<std::uint32_t>& indices) {
 }
 
 void ResultOrder::merge_tail(std::size_t count) {
-    const auto middle = shown_.end() - static_cast<std::ptrdiff_t>(std::min(count, shown_.size()));
-    std::inplace_merge(shown_.begin(), middle, shown_.end(),
-                       [this](std::uint32_t a, std::uint32_t b) { return comes_before(a, b); });
+    merge_sorted_tail(shown_, count, [this](std::uint32_t a, std::uint32_t b) { return comes_before(a, b); });
 }
 
 void ResultOrder::rows_cleared() {
     shown_.clear();
-    text_keys_.reset(-1);
+    text_keys_.reset(-1, {});
     numbers_.clear();
     numbered_column_ = -1;
     folded_.clear();

@@ -60,7 +60,7 @@ private:
     void extend_folded();
     bool passes(std::size_t index) const;
     // Compares two list indices by the sort column, ties in run order.
-    bool comes_before(std::uint32_t a, std::uint32_t b) const;
+    bool comes_before(std::uint32_t a, std::uint32_t b);
     // Sorts `indices` in place.
     void sort_indices(std::vector<std::uint32_t>& indices);
     // Brings sorted_all_ up to the list's end in the current sort: sorts the rows it lacks and

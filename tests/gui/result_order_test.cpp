@@ -70,7 +70,7 @@ const char* const COLLATION_TEXTS[] = {
 
 TEST(JapaneseCollation, KeysOrderTextsAsQCollatorCompares) {
     const QCollator collator = reference_collator();
-    const JapaneseCollation collation;
+    JapaneseCollation collation;
     std::vector<std::vector<std::uint8_t>> keys;
     for (const char* text : COLLATION_TEXTS) {
         keys.emplace_back();
@@ -86,7 +86,7 @@ TEST(JapaneseCollation, KeysOrderTextsAsQCollatorCompares) {
         }
     }
     // A clone makes the same keys, and keys append after what the buffer holds.
-    const JapaneseCollation clone(collation);
+    JapaneseCollation clone(collation);
     std::vector<std::uint8_t> appended = {7, 7};
     const std::size_t size = clone.append_key(QString::fromUtf8("かゝ"), appended);
     const std::vector<std::uint8_t> tail(appended.begin() + 2, appended.end());
@@ -158,8 +158,14 @@ std::vector<ResultRow> varied_rows(std::int64_t first, std::size_t count) {
         row.location = "行" + std::to_string(1 + random() % 120);
         row.count_unit = 1 + static_cast<std::int64_t>(random() % 4);
         row.count_file = 1 + static_cast<std::int64_t>(random() % 9);
-        row.preview = std::string(words[random() % std::size(words)]) + " " + std::to_string(random() % 50) + " " +
-                      words[random() % std::size(words)];
+        // Snippets mostly differ in their first characters; a few share a long beginning, which
+        // only their whole keys order.
+        if (random() % 20 == 0) {
+            row.preview = "共通の長い書き出しの文章です、" + std::string(words[random() % std::size(words)]) + " " +
+                          std::to_string(random() % 50);
+        } else {
+            row.preview = "第" + std::to_string(random() % 100000) + "期 " + words[random() % std::size(words)];
+        }
         row.path = "/home/user/共有/部署" + std::to_string(random() % 7) + "/" + name;
         rows.push_back(std::move(row));
     }
@@ -235,6 +241,11 @@ TEST(ResultOrderOverManyRows, MatchesQCollatorOrderAndTheFilterReference) {
             << "column " << step.column << ", filter " << step.filter;
     }
     // Rows that arrive after a whole-list order was made join it for the next keystroke.
+    arrive(5000);
+    model.sort(5, Qt::AscendingOrder);
+    arrive(700);  // whole keys of a poll merged among key beginnings
+    EXPECT_EQ(shown_numbers(model), expected_numbers(all, 5, Qt::AscendingOrder, ""));
+    model.sort(1, Qt::DescendingOrder);
     arrive(5000);
     model.set_filter(QString::fromUtf8("進捗"));
     EXPECT_EQ(shown_numbers(model), expected_numbers(all, 1, Qt::DescendingOrder, "進捗"));
