@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -20,9 +21,10 @@ inline std::size_t parts_for(std::size_t count, std::size_t threads, std::size_t
 inline std::size_t hardware_threads() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8); }
 
 // Runs `work(part, begin, end)` for `parts` consecutive ranges [begin, end) that together make
-// [0, count): part 0 on the calling thread, each other part on a thread of its own. Returns when
-// every part is done; rethrows the first part's failure (after all parts ended). `work` must
-// touch only what its part owns and what nobody changes meanwhile.
+// [0, count): part 0 on the calling thread, each other part on a thread of its own (or on the
+// calling thread when the system gives no further thread). Returns when every part is done;
+// rethrows the first part's failure (after all parts ended). `work` must touch only what its
+// part owns and what nobody changes meanwhile.
 template <typename Work>
 void run_in_parts(std::size_t count, std::size_t parts, const Work& work) {
     parts = std::max<std::size_t>(1, parts);
@@ -41,8 +43,15 @@ void run_in_parts(std::size_t count, std::size_t parts, const Work& work) {
     {
         std::vector<std::jthread> threads;  // joined when they go out of scope, also on a throw
         threads.reserve(parts - 1);
-        for (std::size_t part = 1; part < parts; ++part) threads.emplace_back(run_part, part);
-        run_part(0);
+        std::vector<std::size_t> on_this_thread{0};
+        for (std::size_t part = 1; part < parts; ++part) {
+            try {
+                threads.emplace_back(run_part, part);
+            } catch (const std::system_error&) {
+                on_this_thread.push_back(part);  // no thread to be had: the part runs here
+            }
+        }
+        for (const std::size_t part : on_this_thread) run_part(part);
     }
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);

@@ -9,12 +9,14 @@
 #include <cstring>
 #include <numeric>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "search/match/text_fold.hpp"
 #include "ui/japanese_collation.hpp"
 #include "ui/key_sort.hpp"
+#include "ui/parallel_parts.hpp"
 #include "ui/result_list.hpp"
 #include "ui/result_table_model.hpp"
 
@@ -94,6 +96,23 @@ TEST(JapaneseCollation, KeysOrderTextsAsQCollatorCompares) {
     EXPECT_EQ(tail, keys[std::find_if(std::begin(COLLATION_TEXTS), std::end(COLLATION_TEXTS),
                                       [](const char* text) { return std::string(text) == "かゝ"; }) -
                          std::begin(COLLATION_TEXTS)]);
+}
+
+TEST(RunInParts, CoversTheRangeOnceAndPassesAPartsFailureOn) {
+    std::vector<std::pair<std::size_t, std::size_t>> ranges(3);
+    run_in_parts(10, 3, [&](std::size_t part, std::size_t begin, std::size_t end) { ranges[part] = {begin, end}; });
+    EXPECT_EQ(ranges, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 3}, {3, 6}, {6, 10}}));
+    std::vector<int> done(4, 0);
+    EXPECT_THROW(run_in_parts(8, 4,
+                              [&](std::size_t part, std::size_t, std::size_t) {
+                                  done[part] = 1;
+                                  if (part == 2) throw std::runtime_error("part 2");
+                              }),
+                 std::runtime_error);
+    EXPECT_EQ(done, (std::vector<int>{1, 1, 1, 1}));  // the other parts ran to their end
+    EXPECT_EQ(parts_for(100000, 2, 4096), 2u);
+    EXPECT_EQ(parts_for(5000, 2, 4096), 1u);  // too few rows for a second thread
+    EXPECT_EQ(parts_for(0, 2, 4096), 1u);
 }
 
 struct KeySortCase {
