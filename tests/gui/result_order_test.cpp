@@ -106,7 +106,7 @@ TEST(RunInParts, CoversTheRangeOnceAndPassesAPartsFailureOn) {
     EXPECT_THROW(run_in_parts(8, 4,
                               [&](std::size_t part, std::size_t, std::size_t) {
                                   done[part] = 1;
-                                  if (part == 2) throw std::runtime_error("part 2");
+                                  if (part == 2) throw std::runtime_error("the third range failed");
                               }),
                  std::runtime_error);
     EXPECT_EQ(done, (std::vector<int>{1, 1, 1, 1}));  // the other parts ran to their end
