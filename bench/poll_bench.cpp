@@ -114,6 +114,14 @@ double thread_cpu_ms() {
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// The CPU time of all the process's threads in milliseconds: with the work of a step spread over
+// threads, the GUI thread's CPU time leaves out what the other threads did meanwhile.
+double process_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 Figures summarise(std::vector<double> times) {
     Figures figures;
     if (times.empty()) return figures;
@@ -212,10 +220,11 @@ Figures time_batches(int per_poll) {
     return summary;
 }
 
-// The wall time and the GUI thread's CPU time of one step, in milliseconds.
+// The wall time, the GUI thread's CPU time and all threads' CPU time of one step, in milliseconds.
 struct StepTime {
     double wall_ms = 0;
     double cpu_ms = 0;
+    double all_cpu_ms = 0;
 };
 
 // Times `step` on a window holding TOTAL_ROWS varied rows: the window's handler and the layout
@@ -225,9 +234,11 @@ StepTime time_step(Window& window, Step step) {
     QElapsedTimer clock;
     clock.start();
     const double cpu_start = thread_cpu_ms();
+    const double all_cpu_start = process_cpu_ms();
     step(*window.app);
     flush_events();
-    return {static_cast<double>(clock.nsecsElapsed()) / 1e6, thread_cpu_ms() - cpu_start};
+    return {static_cast<double>(clock.nsecsElapsed()) / 1e6, thread_cpu_ms() - cpu_start,
+            process_cpu_ms() - all_cpu_start};
 }
 
 void fill_varied(Window& window, int per_poll) {
@@ -239,7 +250,7 @@ void fill_varied(Window& window, int per_poll) {
 }
 
 // Sorting by each heading and typing a filter into a table of TOTAL_ROWS rows; each line one step.
-std::string time_sort_and_filter(double& worst_ms) {
+std::string time_sort_and_filter(double& worst_ms, double& worst_all_ms) {
     Window window;
     fill_varied(window, 10000);
     std::string lines;
@@ -249,8 +260,9 @@ std::string time_sort_and_filter(double& worst_ms) {
     for (const int column : {1, 1, 2, 3, 4, 5, 6, 1, 0}) {
         const StepTime took = time_step(window, [column](FileSearchApp& app) { app.sort_by_column(column); });
         worst_ms = std::max(worst_ms, took.cpu_ms);
-        std::snprintf(line, sizeof line, "sort by %s: %.1f ms (CPU %.1f ms)", headings[column], took.wall_ms,
-                      took.cpu_ms);
+        worst_all_ms = std::max(worst_all_ms, took.all_cpu_ms);
+        std::snprintf(line, sizeof line, "sort by %s: %.1f ms (CPU %.1f ms, all threads %.1f ms)", headings[column],
+                      took.wall_ms, took.cpu_ms, took.all_cpu_ms);
         lines += std::string(line) + "\n";
     }
     // A filter typed key by key, then taken back, with the table sorted by file name.
@@ -259,7 +271,9 @@ std::string time_sort_and_filter(double& worst_ms) {
         const StepTime took =
             time_step(window, [text](FileSearchApp& app) { app.set_result_filter(QString::fromUtf8(text)); });
         worst_ms = std::max(worst_ms, took.cpu_ms);
-        std::snprintf(line, sizeof line, "filter \"%s\": %.1f ms (CPU %.1f ms)", text, took.wall_ms, took.cpu_ms);
+        worst_all_ms = std::max(worst_all_ms, took.all_cpu_ms);
+        std::snprintf(line, sizeof line, "filter \"%s\": %.1f ms (CPU %.1f ms, all threads %.1f ms)", text,
+                      took.wall_ms, took.cpu_ms, took.all_cpu_ms);
         lines += std::string(line) + "\n";
     }
     return lines;
@@ -375,11 +389,14 @@ int main(int argc, char** argv) {
             ", \"max_poll_cpu_ms\": " + std::to_string(max_cpu_ms);
     if (wanted(argc, argv, "sort")) {
         double worst_ms = 0;
-        const std::string lines = time_sort_and_filter(worst_ms);
+        double worst_all_ms = 0;
+        const std::string lines = time_sort_and_filter(worst_ms, worst_all_ms);
         std::printf("%s", lines.c_str());
-        std::printf("sort and filter, %d rows: slowest step CPU %.1f ms\n", TOTAL_ROWS, worst_ms);
+        std::printf("sort and filter, %d rows: slowest step CPU %.1f ms (all threads %.1f ms)\n", TOTAL_ROWS, worst_ms,
+                    worst_all_ms);
         summary += "sort and filter: slowest step CPU " + std::to_string(worst_ms) + " ms\n";
-        json += ", \"sort_filter_max_cpu_ms\": " + std::to_string(worst_ms);
+        json += ", \"sort_filter_max_cpu_ms\": " + std::to_string(worst_ms) +
+                ", \"sort_filter_max_all_threads_cpu_ms\": " + std::to_string(worst_all_ms);
         for (const int per_poll : {1000, 10000}) {
             const Figures f = time_arranged_polls(per_poll);
             char line[256];

@@ -10,6 +10,10 @@ add_library(quorvane_gui STATIC ${QUORVANE_GUI_SOURCES})
 set_target_properties(quorvane_gui PROPERTIES AUTOMOC ON)
 target_compile_options(quorvane_gui PRIVATE ${QUORVANE_WARNINGS})
 target_link_libraries(quorvane_gui PUBLIC quorvane_engine Qt6::Widgets Qt6::DBus nlohmann_json::nlohmann_json)
+# ICU makes the result table's sort keys (ui/japanese_collation), the window's only direct use of
+# it; Qt's QCollator is built on the same library.
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
+target_link_libraries(quorvane_gui PRIVATE PkgConfig::ICU)
 
 add_executable(quorvane app/main.cpp)
 target_compile_options(quorvane PRIVATE ${QUORVANE_WARNINGS})

@@ -1,9 +1,8 @@
 // The result table's order and filter: sort keys, folded texts, the merge of arriving rows.
 #include "ui/result_order.hpp"
 
-#include <QLocale>
 #include <algorithm>
-#include <string_view>
+#include <bit>
 
 #include "search/match/text_fold.hpp"
 
@@ -12,8 +11,6 @@ namespace quorvane {
 namespace {
 
 constexpr MatchOptions LETTER_CASE_IGNORED{true, false, false};
-// Between the folded fields, so that a filter text never matches across two of them.
-constexpr char FIELD_SEPARATOR = '\x1f';
 
 const std::string& text_field(const ResultRow& row, int column) {
     switch (column) {
@@ -34,28 +31,54 @@ std::int64_t number_field(const ResultRow& row, int column) {
     return column == 3 ? row.count_unit : column == 4 ? row.count_file : row.no;
 }
 
-}  // namespace
+// A list row and its number, sorted side by side so that comparisons read only these.
+struct NumberedRow {
+    std::int64_t number;
+    std::uint32_t row;
+};
 
-ResultOrder::ResultOrder(const ResultList& rows) : rows_(rows), collator_(QLocale(QLocale::Japanese, QLocale::Japan)) {
-    // "行9" before "行10", page 2 before page 10.
-    collator_.setNumericMode(true);
+// Merges the last `count` entries of `order`, sorted by `before`, into the sorted ones ahead of
+// them. A few rows into many (a poll's rows into the table) take a binary search each for their
+// places, count·log(rows) comparisons in place of the rows+count of a linear merge; the rows
+// between two places then move up once.
+template <typename Before>
+void merge_sorted_tail(std::vector<std::uint32_t>& order, std::size_t count, const Before& before) {
+    count = std::min(count, order.size());
+    const std::size_t old = order.size() - count;
+    if (count == 0 || old == 0) return;
+    const auto begin = order.begin();
+    if (count * static_cast<std::size_t>(std::bit_width(old)) >= old) {
+        std::inplace_merge(begin, begin + static_cast<std::ptrdiff_t>(old), order.end(), before);
+        return;
+    }
+    const std::vector<std::uint32_t> tail(begin + static_cast<std::ptrdiff_t>(old), order.end());
+    std::vector<std::size_t> places(count);
+    std::size_t low = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        low = static_cast<std::size_t>(std::upper_bound(begin + static_cast<std::ptrdiff_t>(low),
+                                                        begin + static_cast<std::ptrdiff_t>(old), tail[i], before) -
+                                       begin);
+        places[i] = low;
+    }
+    // From the back: the old rows from places[i] on move up by the i + 1 new rows before them.
+    std::size_t end = old;
+    for (std::size_t i = count; i-- > 0;) {
+        std::move_backward(begin + static_cast<std::ptrdiff_t>(places[i]), begin + static_cast<std::ptrdiff_t>(end),
+                           begin + static_cast<std::ptrdiff_t>(end + i + 1));
+        order[places[i] + i] = tail[i];
+        end = places[i];
+    }
 }
 
+}  // namespace
+
+ResultOrder::ResultOrder(const ResultList& rows) : rows_(rows) {}
+
 void ResultOrder::extend_keys(int column) {
-    if (keyed_column_ != column) {
-        text_keys_.clear();
-        keyed_column_ = column;
-    }
-    text_keys_.reserve(rows_.size());
-    for (std::size_t i = text_keys_.size(); i < rows_.size(); ++i) {
-        const std::string& text = text_field(rows_[i], column);
-        // The rows of one file follow each other with the same name and path: one key serves them.
-        if (i > 0 && text == text_field(rows_[i - 1], column)) {
-            text_keys_.push_back(text_keys_.back());
-        } else {
-            text_keys_.push_back(collator_.sortKey(QString::fromStdString(text)));
-        }
-    }
+    if (text_keys_.column() != column)
+        text_keys_.reset(
+            column, [this, column](std::size_t row) -> const std::string& { return text_field(rows_[row], column); });
+    text_keys_.extend(rows_.size());
 }
 
 void ResultOrder::extend_numbers(int column) {
@@ -79,33 +102,23 @@ void ResultOrder::extend_numbers(int column) {
 }
 
 void ResultOrder::extend_folded() {
-    folded_.reserve(rows_.size());
-    for (std::size_t i = folded_.size(); i < rows_.size(); ++i) {
-        const ResultRow& row = rows_[i];
-        // The file name is the path's last component: the path holds whatever the name holds.
-        std::string folded;
-        folded.reserve(row.location.size() + row.preview.size() + row.path.size() + 2);
-        append_folded(row.location, LETTER_CASE_IGNORED, folded);
-        folded.push_back(FIELD_SEPARATOR);
-        append_folded(row.preview, LETTER_CASE_IGNORED, folded);
-        folded.push_back(FIELD_SEPARATOR);
-        append_folded(row.path, LETTER_CASE_IGNORED, folded);
-        folded_.push_back(std::move(folded));
-    }
+    if (folded_.size() >= rows_.size()) return;
+    std::vector<const ResultRow*> added;
+    added.reserve(rows_.size() - folded_.size());
+    for (std::size_t i = folded_.size(); i < rows_.size(); ++i) added.push_back(&rows_[i]);
+    folded_.extend(added);
 }
 
-bool ResultOrder::passes(std::size_t index) const {
-    return needle_.empty() || std::string_view(folded_[index]).find(needle_) != std::string_view::npos;
-}
+bool ResultOrder::passes(std::size_t index) const { return needle_.empty() || folded_.holds(index, needle_); }
 
-bool ResultOrder::comes_before(std::uint32_t a, std::uint32_t b) const {
+bool ResultOrder::comes_before(std::uint32_t a, std::uint32_t b) {
     int compared = 0;
     if (is_number_column(sort_column_)) {
         const std::int64_t x = numbers_[a];
         const std::int64_t y = numbers_[b];
         compared = x < y ? -1 : x > y ? 1 : 0;
     } else {
-        compared = text_keys_[a].compare(text_keys_[b]);
+        compared = text_keys_.compare(a, b);
     }
     if (sort_order_ == Qt::DescendingOrder) compared = -compared;
     return compared != 0 ? compared < 0 : a < b;
@@ -116,12 +129,38 @@ void ResultOrder::sort_indices(std::vector<std::uint32_t>& indices) {
         std::sort(indices.begin(), indices.end());
         return;
     }
-    if (is_number_column(sort_column_)) {
-        extend_numbers(sort_column_);
-    } else {
+    const bool descending = sort_order_ == Qt::DescendingOrder;
+    if (!is_number_column(sort_column_)) {
         extend_keys(sort_column_);
+        text_keys_.sort(indices, descending);
+        return;
     }
-    std::sort(indices.begin(), indices.end(), [this](std::uint32_t a, std::uint32_t b) { return comes_before(a, b); });
+    extend_numbers(sort_column_);
+    std::vector<NumberedRow> numbered;
+    numbered.reserve(indices.size());
+    for (const std::uint32_t index : indices) numbered.push_back({numbers_[index], index});
+    std::sort(numbered.begin(), numbered.end(), [descending](const NumberedRow& x, const NumberedRow& y) {
+        if (x.number != y.number) return descending ? x.number > y.number : x.number < y.number;
+        return x.row < y.row;
+    });
+    for (std::size_t i = 0; i < numbered.size(); ++i) indices[i] = numbered[i].row;
+}
+
+void ResultOrder::update_sorted_all() {
+    if (sorted_column_ != sort_column_ || sorted_order_ != sort_order_) {
+        sorted_all_.clear();
+        sorted_column_ = sort_column_;
+        sorted_order_ = sort_order_;
+    }
+    const std::size_t had = sorted_all_.size();
+    if (had >= rows_.size()) return;
+    std::vector<std::uint32_t> added;
+    added.reserve(rows_.size() - had);
+    for (std::size_t i = had; i < rows_.size(); ++i) added.push_back(static_cast<std::uint32_t>(i));
+    sort_indices(added);
+    sorted_all_.insert(sorted_all_.end(), added.begin(), added.end());
+    merge_sorted_tail(sorted_all_, added.size(),
+                      [this](std::uint32_t a, std::uint32_t b) { return comes_before(a, b); });
 }
 
 void ResultOrder::rebuild() {
@@ -129,10 +168,19 @@ void ResultOrder::rebuild() {
     if (!arranged()) return;
     if (filtered()) extend_folded();
     shown_.reserve(rows_.size());
+    if (sorted()) {
+        update_sorted_all();
+        if (!filtered()) {
+            shown_ = sorted_all_;
+            return;
+        }
+        for (const std::uint32_t index : sorted_all_)
+            if (passes(index)) shown_.push_back(index);
+        return;
+    }
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (passes(i)) shown_.push_back(static_cast<std::uint32_t>(i));
     }
-    sort_indices(shown_);
 }
 
 void ResultOrder::set_sort(int column, Qt::SortOrder order) {
@@ -168,18 +216,16 @@ void ResultOrder::append_shown(const std::vector<std::uint32_t>& indices) {
 }
 
 void ResultOrder::merge_tail(std::size_t count) {
-    const auto middle = shown_.end() - static_cast<std::ptrdiff_t>(std::min(count, shown_.size()));
-    std::inplace_merge(shown_.begin(), middle, shown_.end(),
-                       [this](std::uint32_t a, std::uint32_t b) { return comes_before(a, b); });
+    merge_sorted_tail(shown_, count, [this](std::uint32_t a, std::uint32_t b) { return comes_before(a, b); });
 }
 
 void ResultOrder::rows_cleared() {
     shown_.clear();
-    text_keys_.clear();
-    keyed_column_ = -1;
+    text_keys_.reset(-1, {});
     numbers_.clear();
     numbered_column_ = -1;
     folded_.clear();
+    sorted_all_.clear();
 }
 
 }  // namespace quorvane

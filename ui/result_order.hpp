@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-#include <QCollator>
-#include <QCollatorSortKey>
 #include <QString>
 
 #include "ui/result_list.hpp"
+#include "ui/row_text_keys.hpp"
 
 namespace quorvane {
 
@@ -19,8 +18,9 @@ namespace quorvane {
 // column's values (numbers numerically, texts by Japanese collation with digits compared as
 // numbers), rows of equal value in run order; sorting by No is the run order. The filter keeps
 // the rows whose file name, location, snippet or path hold its text, letter case ignored (the
-// search's case folding). Sort keys and folded texts are made once per row and kept, so that a
-// later sort or keystroke only compares.
+// search's case folding). Sort keys and folded texts are made once per row and kept (many rows at
+// once on several threads), so that a later sort or keystroke only compares; the whole list in the
+// sort order is kept too, so that a keystroke while sorted only picks the rows out of it.
 class ResultOrder {
 public:
     explicit ResultOrder(const ResultList& rows);
@@ -60,23 +60,30 @@ private:
     void extend_folded();
     bool passes(std::size_t index) const;
     // Compares two list indices by the sort column, ties in run order.
-    bool comes_before(std::uint32_t a, std::uint32_t b) const;
+    bool comes_before(std::uint32_t a, std::uint32_t b);
     // Sorts `indices` in place.
     void sort_indices(std::vector<std::uint32_t>& indices);
+    // Brings sorted_all_ up to the list's end in the current sort: sorts the rows it lacks and
+    // merges them in, or sorts every row when the sort changed.
+    void update_sorted_all();
     void rebuild();
 
     const ResultList& rows_;
     int sort_column_ = 0;
     Qt::SortOrder sort_order_ = Qt::AscendingOrder;
     QString filter_text_;
-    std::string needle_;                // the filter text folded; empty: no filter
-    std::vector<std::uint32_t> shown_;  // list indices in shown order, while arranged
-    QCollator collator_;
-    int keyed_column_ = -1;                    // the column of text_keys_
-    std::vector<QCollatorSortKey> text_keys_;  // of keyed_column_, per list row
-    int numbered_column_ = -1;                 // the column of numbers_
-    std::vector<std::int64_t> numbers_;        // of numbered_column_, per list row
-    std::vector<std::string> folded_;          // per list row: location, snippet and path folded
+    std::string needle_;                 // the filter text folded; empty: no filter
+    std::vector<std::uint32_t> shown_;   // list indices in shown order, while arranged
+    ColumnSortKeys text_keys_;           // of one text column, per list row
+    int numbered_column_ = -1;           // the column of numbers_
+    std::vector<std::int64_t> numbers_;  // of numbered_column_, per list row
+    FoldedRowTexts folded_;              // per list row: location, snippet and path folded
+    // Every list row (not only those that pass the filter) in the order of sorted_column_ and
+    // sorted_order_; empty when the order changed since it was made. The rows the list gained
+    // since are merged in when it is next needed.
+    std::vector<std::uint32_t> sorted_all_;
+    int sorted_column_ = 0;
+    Qt::SortOrder sorted_order_ = Qt::AscendingOrder;
 };
 
 }  // namespace quorvane
