@@ -25,6 +25,11 @@ void ByteBuffer::Free::operator()(char* data) const noexcept { std::free(data); 
 
 void ByteBuffer::grow(std::size_t needed) {
     const std::size_t capacity = std::max({needed, capacity_ * 2, std::size_t{64} << 10});
+    // An empty buffer has nothing to keep: its block goes first, so that nothing is copied.
+    if (size_ == 0) {
+        data_.reset();
+        capacity_ = 0;
+    }
     // realloc keeps the block when it fails; the buffer stays as it was.
     void* data = std::realloc(data_.get(), capacity);
     if (data == nullptr) throw std::bad_alloc();
