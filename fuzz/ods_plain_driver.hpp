@@ -1,4 +1,5 @@
-// The differential check of the ODS reader's two ways through a content part: the plain XML reader first, and expat alone.
+// The differential check of the ODS reader's two ways through a content part: the plain XML reader first, and expat
+// alone.
 #pragma once
 
 #include <cstddef>
@@ -69,8 +70,8 @@ inline void run_ods_plain_input(std::span<const std::uint8_t> data) {
     const std::vector<std::size_t> pieces(part.size() / piece + 1, piece);
     const OdsContentOutcome plain = read_ods_content(part, pieces, OdsContentReading::plain_first);
     const OdsContentOutcome expat = read_ods_content(part, pieces, OdsContentReading::expat_only);
-    check(plain.failure == expat.failure, "the plain reading failed otherwise: \"" + plain.failure + "\" against \"" +
-                                              expat.failure + "\"");
+    check(plain.failure == expat.failure,
+          "the plain reading failed otherwise: \"" + plain.failure + "\" against \"" + expat.failure + "\"");
     check(plain.calls == expat.calls, "the plain reading handed over other places (" +
                                           std::to_string(plain.calls.size()) + " against " +
                                           std::to_string(expat.calls.size()) + ")");

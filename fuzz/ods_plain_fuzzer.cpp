@@ -1,4 +1,5 @@
-// libFuzzer target: a spreadsheet's content part read with the plain XML reader first and with expat alone must give the same.
+// libFuzzer target: a spreadsheet's content part read with the plain XML reader first and with expat alone must give
+// the same.
 #include "fuzz/ods_plain_driver.hpp"
 #include "fuzz/seeds.hpp"
 

@@ -44,7 +44,9 @@ void OdsSheetWalker::plain_cell(int depth, std::string_view repeated, std::strin
                                 std::string_view string_value, const std::optional<std::string_view>& paragraph) {
     // The calls the cell's events make: enter, the paragraph's, leave.
     start_cell(depth, repeated, value_type, string_value);
-    if (paragraph) {
+    // The paragraph's text counts only when the cell is text without a string value; else
+    // end_cell leaves it aside, and the next start_cell clears it.
+    if (paragraph && cell_is_text_ && string_value_.empty()) {
         if (OdfText* const text = open_paragraph(depth + 1)) {
             text->characters(*paragraph);
             close_paragraph(depth + 1);
@@ -167,9 +169,9 @@ void OdsSheetWalker::add_places(std::uint64_t row, const HeldCell& cell) {
     for (std::uint64_t column = cell.column; column <= last; ++column) {
         if (row != row_ || column != cell.column) {
             if (repeats_left_ == 0)
-                throw ReadFailure(ProblemKind::over_limit, "repeated cells stand for more than " +
-                                                               std::to_string(max_repeated_) +
-                                                               " further cells with text");
+                throw ReadFailure(
+                    ProblemKind::over_limit,
+                    "repeated cells stand for more than " + std::to_string(max_repeated_) + " further cells with text");
             --repeats_left_;
         }
         location_ = title_;

@@ -2,9 +2,9 @@
 #include "search/ods/ods_sheets.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <functional>
 #include <optional>
-#include <exception>
 #include <string>
 #include <vector>
 

@@ -61,8 +61,8 @@ enum class OdsContentReading { plain_first, expat_only };
 // again by expat alone, whose places are passed on but for those the plain reading added
 // before: the places, failures and their messages are always those of expat_only. Memory stays
 // within XmlPlainReader's and expat's bounds, whatever the part's size.
-void add_ods_content(std::string_view part, std::span<const std::size_t> pieces, UnitSink& out,
-                     OdsReadState& state, std::uint64_t max_repeated_cells, OdsContentReading how);
+void add_ods_content(std::string_view part, std::span<const std::size_t> pieces, UnitSink& out, OdsReadState& state,
+                     std::uint64_t max_repeated_cells, OdsContentReading how);
 
 // extract_ods with the given bound instead of MAX_ODS_REPEATED_CELLS.
 void extract_ods_within(const std::string& path, std::uint64_t max_repeated_cells, UnitSink& out);

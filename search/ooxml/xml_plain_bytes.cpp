@@ -30,7 +30,7 @@ bool taken(const unsigned char* at) {
     if (c < 0x80) return false;
     if (c == 0xC2) return at[1] >= 0xA0;
     if (c == 0xEF) {
-        if (at[1] == 0xBF && at[2] >= 0xBE) return false;                    // U+FFFE, U+FFFF
+        if (at[1] == 0xBF && at[2] >= 0xBE) return false;                   // U+FFFE, U+FFFF
         if (at[1] == 0xB7 && at[2] >= 0x90 && at[2] <= 0xAF) return false;  // U+FDD0 to U+FDEF
         return true;
     }

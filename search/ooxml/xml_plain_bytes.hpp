@@ -1,4 +1,5 @@
-// What the plain XML reader checks of a part's bytes as they arrive: the characters it takes, and a ceiling on the parse bound.
+// What the plain XML reader checks of a part's bytes as they arrive: the characters it takes, and a ceiling on the
+// parse bound.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,9 @@
 // The plain XML reader: tags, text and references read by hand, checked as expat checks them, refused when in doubt.
 #include "search/ooxml/xml_plain_reader.hpp"
 
-#include <cstdint>
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 
@@ -16,9 +17,20 @@ namespace {
 constexpr std::string_view XML_DECLARATION = R"(<?xml version="1.0" encoding="UTF-8"?>)";
 
 bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t'; }  // no CR: is_plain_xml_text refuses it
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_name_start(char c) { return is_letter(c) || c == '_'; }
-bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+
+// The bytes that may start a name (1) and those that may go on with one (2).
+constexpr std::array<unsigned char, 256> NAME_BYTES = [] {
+    std::array<unsigned char, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+        if (letter) table[c] = 1 | 2;
+        if ((c >= '0' && c <= '9') || c == '-' || c == '.') table[c] = 2;
+    }
+    return table;
+}();
+
+bool is_name_start(char c) { return (NAME_BYTES[static_cast<unsigned char>(c)] & 1) != 0; }
+bool is_name_char(char c) { return (NAME_BYTES[static_cast<unsigned char>(c)] & 2) != 0; }
 
 // The characters a character reference may give here: XML's, less the controls and
 // noncharacters that is_plain_xml_text leaves to expat as well.
@@ -111,7 +123,7 @@ std::size_t whole_characters(std::string_view bytes) {
 }  // namespace
 
 bool XmlPlainReader::feed(std::string_view piece) {
-    if (at_ >= LOOKAHEAD_BYTES) {
+    if (at_ >= 4 * LOOKAHEAD_BYTES) {
         // What was read goes; the names of the open elements are kept apart.
         window_.erase(0, at_);
         checked_ -= at_;
@@ -171,6 +183,7 @@ bool XmlPlainReader::read_name(std::size_t& at, Name& name) const {
         const char c = part_[at];
         if (is_name_char(c)) {
             ++at;
+            while (at < part_.size() && is_name_char(part_[at])) ++at;
         } else if (c == ':' && colon == std::string_view::npos && at + 1 < part_.size() &&
                    is_name_start(part_[at + 1])) {
             colon = at++;
@@ -346,8 +359,10 @@ void XmlPlainReader::close_element() {
 
 bool XmlPlainReader::read_end_tag(std::size_t& at, std::string_view expected) const {
     at += 2;  // "</"
-    Name name;
-    if (!read_name(at, name) || name.whole != expected) return false;
+    if (at > part_.size()) return false;
+    // The name as written, followed by no more of a name: only white space and ">" may follow.
+    if (part_.substr(at, expected.size()) != expected) return false;
+    at += expected.size();
     while (at < part_.size() && is_space(part_[at])) ++at;
     if (at >= part_.size() || part_[at] != '>') return false;
     ++at;

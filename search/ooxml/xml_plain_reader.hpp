@@ -2,11 +2,11 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <cstddef>
-#include <utility>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "search/ooxml/xml_namespaces.hpp"
@@ -57,7 +57,7 @@ struct XmlFlatElement {
 // At the first thing outside these (or anything not well-formed) the reader refuses: a call
 // returns false, the events handed over so far being those that expat gives for the part's
 // start; the part is then for XmlStreamParser to read, which has the last word on it. Memory
-// stays within about twice LOOKAHEAD_BYTES and the largest piece.
+// stays within about five times LOOKAHEAD_BYTES and the largest piece.
 class XmlPlainReader {
 public:
     static constexpr std::size_t MAX_TAG_ATTRIBUTES = 64;
@@ -70,7 +70,10 @@ public:
     static constexpr int UNKNOWN_NAMESPACE = -1;
 
     // `events` must outlive the reader.
-    explicit XmlPlainReader(XmlEvents& events) : events_(events) { uris_.emplace_back(); }
+    explicit XmlPlainReader(XmlEvents& events) : events_(events) {
+        uris_.emplace_back();
+        window_.reserve(5 * LOOKAHEAD_BYTES + (64u << 10));
+    }
 
     // Takes the next piece of the part; false when the reader refuses the part.
     bool feed(std::string_view piece);

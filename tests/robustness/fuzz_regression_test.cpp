@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "fuzz/legacy_driver.hpp"
-#include "fuzz/office_driver.hpp"
 #include "fuzz/ods_plain_driver.hpp"
+#include "fuzz/office_driver.hpp"
 #include "fuzz/pdf_driver.hpp"
 #include "fuzz/store_driver.hpp"
 #include "fuzz/text_drivers.hpp"
