@@ -158,7 +158,18 @@ std::vector<CellCase> cell_cases() {
          sheet(R"(<table:table-cell office:string-value="a<b"><text:p>a</text:p></table:table-cell>)"), 0, false},
         {"cdata_end_in_text", sheet(R"(<table:table-cell><text:p>a]]>b</text:p></table:table-cell>)"), 0, false},
         {"mismatched_end", sheet(R"(<table:table-cell><text:p>a</text:q></table:table-cell>)"), 0, false},
-        {"truncated", sheet(R"(<table:table-cell><text:p>a</text:p></table:table-cell>)").substr(0, 1700), 0, false},
+        {"truncated_after_the_cell",
+         [] {
+             const std::string whole = sheet(R"(<table:table-cell><text:p>a</text:p></table:table-cell>)");
+             return whole.substr(0, whole.size() - 30);
+         }(),
+         1, false},
+        {"truncated_in_the_cell",
+         [] {
+             const std::string whole = sheet(R"(<table:table-cell><text:p>a</text:p></table:table-cell>)");
+             return whole.substr(0, whole.find("</text:p>") + 3);
+         }(),
+         0, false},
         {"junk_after_root", sheet(R"(<table:table-cell><text:p>a</text:p></table:table-cell>)") + "<x/>", 1, false},
         {"invalid_utf8", sheet("<table:table-cell><text:p>a\xE3\x81</text:p></table:table-cell>"), 0, false},
         {"noncharacter", sheet("<table:table-cell><text:p>a\xEF\xBF\xBF</text:p></table:table-cell>"), 0, false},
