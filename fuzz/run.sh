@@ -2,8 +2,8 @@
 # Builds the libFuzzer targets (clang-14, AddressSanitizer + UndefinedBehaviorSanitizer) into
 # build-fuzz/ and runs each for SECONDS (default 600) on a corpus seeded from the test fixtures.
 #
-#   fuzz/run.sh [SECONDS] [TARGET...]      targets: text_reader text_rules docx xlsx pptx pdf store odt ods odp
-#                                          xls doc ppt ole2
+#   fuzz/run.sh [SECONDS] [TARGET...]      targets: text_reader text_rules docx xlsx pptx pdf store odt ods
+#                                          ods_plain odp xls doc ppt ole2
 #
 # Environment: FUZZ_BUILD_DIR (default <repo>/build-fuzz), FUZZ_JOBS (targets run at once,
 # default 1). Findings land in $FUZZ_BUILD_DIR/artifacts/<target>/, logs in .../logs/. Exits
@@ -30,7 +30,7 @@ fi
 cmake --build "$build" --target fuzz_all -j2
 
 if [ $# -eq 0 ]; then
-  set -- text_reader text_rules docx xlsx pdf store odt ods odp xls doc ppt ole2
+  set -- text_reader text_rules docx xlsx pdf store odt ods ods_plain odp xls doc ppt ole2
   [ -x "$build/fuzz/fuzz_pptx" ] && set -- "$@" pptx
 fi
 
@@ -46,7 +46,7 @@ run_target() {
   local dict=()
   case $name in
     docx | xlsx | pptx) dict=(-dict="$root/fuzz/ooxml.dict") ;;
-    odt | ods | odp) dict=(-dict="$root/fuzz/odf.dict") ;;
+    odt | ods | ods_plain | odp) dict=(-dict="$root/fuzz/odf.dict") ;;
     pdf) dict=(-dict="$root/fuzz/pdf.dict") ;;
   esac
   mkdir -p "$corpus" "$artifacts" "$build/logs"

@@ -52,11 +52,15 @@ bool is_encrypted_odf_package(const ZipArchive& archive) noexcept {
     }
 }
 
-void stream_odf_content(const ZipArchive& archive, OdfBodyWalker& walker) {
+void check_odf_content_part(const ZipArchive& archive) {
     if (is_encrypted_odf_package(archive))
         throw ReadFailure(ProblemKind::password_protected, "an encrypted package: the file is protected by a password");
     if (!archive.find(ODF_CONTENT_PART))
         throw std::runtime_error("not an OpenDocument package: the archive has no " + std::string(ODF_CONTENT_PART));
+}
+
+void stream_odf_content(const ZipArchive& archive, OdfBodyWalker& walker) {
+    check_odf_content_part(archive);
     stream_xml_part(archive, ODF_CONTENT_PART, walker);
     walker.check_body_found();
 }

@@ -21,6 +21,11 @@ inline constexpr std::string_view ODF_MANIFEST_PART = "META-INF/manifest.xml";
 // Never throws.
 bool is_encrypted_odf_package(const ZipArchive& archive) noexcept;
 
+// Checks that `archive` has a content part that can be read: throws ReadFailure
+// (password_protected) when the package is encrypted, and std::runtime_error when it has no
+// content part.
+void check_odf_content_part(const ZipArchive& archive);
+
 // Streams the content part of `archive` through `walker` and checks that it held the walker's
 // body. Throws ReadFailure (password_protected) when the package is encrypted, and
 // std::runtime_error when it has no content part or the part cannot be read, is not

@@ -55,6 +55,9 @@ protected:
     // The paragraph that started at `depth` ends.
     virtual void close_paragraph(int depth) = 0;
 
+    // True while the content of a skipped element goes by: no element is entered then.
+    bool skipping() const { return skipped_from_ != 0; }
+
 private:
     // An open element below the body: where its own character data goes.
     struct Open {

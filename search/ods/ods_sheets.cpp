@@ -1,226 +1,194 @@
-// Walking a spreadsheet's tables as the content part streams by: rows, repeated cells, texts and comments.
+// Reading a spreadsheet's content part: whole through the plain XML reader, or streamed through expat.
 #include "search/ods/ods_sheets.hpp"
 
 #include <algorithm>
-#include <limits>
-#include <stdexcept>
-#include <string_view>
-#include <utility>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
-#include "base/read_failure.hpp"
 #include "search/odf/odf_names.hpp"
 #include "search/odf/odf_package.hpp"
-#include "search/odf/odf_walker.hpp"
-#include "search/ooxml/cell_ref.hpp"
+#include "search/ods/ods_sheet_walker.hpp"
+#include "search/ooxml/xml_plain_reader.hpp"
+#include "search/ooxml/xml_stream.hpp"
+#include "search/ooxml/zip_archive.hpp"
 
 namespace quorvane {
 
 namespace {
 
-// Counts beyond this are all "past the sheet's end"; keeping them below it keeps sums exact.
-constexpr std::uint64_t MAX_COUNT = std::uint64_t{1} << 40;
-
-// A repeat count as written ("3"): 1 when absent, zero or not a decimal number.
-std::uint64_t repeat_count(std::string_view text) {
-    std::uint64_t value = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') return 1;
-        value = std::min(value * 10 + static_cast<std::uint64_t>(c - '0'), MAX_COUNT);
-    }
-    return value == 0 ? 1 : value;
-}
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
-
-// A cell with a text or a comment, and the columns it stands for.
-struct HeldCell {
-    std::uint64_t column = 0;   // the first, from 1
-    std::uint64_t columns = 1;  // how many
-    std::string text;           // empty: no text value
-    std::string comment;
-    bool has_comment = false;
-};
-
-class SheetWalker final : public OdfBodyWalker {
+// Passes a reading's places on to `out` and counts them.
+class CountingSink final : public UnitSink {
 public:
-    SheetWalker(UnitSink& out, OdsReadState& state, std::uint64_t max_repeated)
-        : OdfBodyWalker(OdfBody::spreadsheet),
-          out_(out),
-          state_(state),
-          max_repeated_(max_repeated),
-          repeats_left_(max_repeated) {}
+    explicit CountingSink(UnitSink& out) : out_(out) {}
+    void add_unit(std::string_view location, std::string_view text) override {
+        out_.add_unit(location, text);
+        ++count_;
+    }
+    void add_valid_unit(std::string_view location, std::string_view text) override {
+        out_.add_valid_unit(location, text);
+        ++count_;
+    }
+    void add_count_only(std::string_view text) override {
+        out_.add_count_only(text);
+        ++count_;
+    }
+    void diagnose(std::string_view operation, std::string_view path, std::string_view cause) noexcept override {
+        out_.diagnose(operation, path, cause);
+    }
+    std::uint64_t count() const { return count_; }
 
 private:
-    Entry enter(const XmlStartTag& tag) override {
-        const int depth = tag.depth;
-        if (cell_depth_ != 0) {
-            if (annotation_depth_ == 0 && odf::is_annotation(tag.uri, tag.local)) {
-                annotation_depth_ = depth;
-                cell_.has_comment = true;
-                comment_.clear();
-                return Entry::walk;
-            }
-            // Shapes anchored in the cell, and tables inside it, are not its value.
-            return tag.uri == odf::DRAW || tag.uri == odf::TABLE ? Entry::skip : Entry::walk;
-        }
-        if (row_depth_ != 0) {
-            if (depth == row_depth_ + 1 && tag.uri == odf::TABLE &&
-                (tag.local == "table-cell" || tag.local == "covered-table-cell")) {
-                start_cell(tag);
-                return Entry::walk;
-            }
-            return Entry::skip;
-        }
-        if (table_depth_ != 0) {
-            if (tag.uri == odf::TABLE) {
-                if (tag.local == "table-row") {
-                    start_row(tag);
-                    return Entry::walk;
-                }
-                if (tag.local == "table-header-rows" || tag.local == "table-row-group" || tag.local == "table-rows")
-                    return Entry::walk;
-            }
-            return Entry::skip;  // columns, shapes, named ranges...
-        }
-        if (depth == 4 && tag.uri == odf::TABLE && tag.local == "table") {
-            table_depth_ = depth;
-            title_ = tag.attributes.value(odf::TABLE, "name");
-            state_.sheet = title_;
-            next_row_ = 1;
-            return Entry::walk;
-        }
-        return Entry::skip;
-    }
-
-    void leave(int depth) override {
-        if (depth == annotation_depth_) {
-            annotation_depth_ = 0;
-            cell_.comment = comment_.take();
-        } else if (depth == cell_depth_) {
-            cell_depth_ = 0;
-            end_cell();
-        } else if (depth == row_depth_) {
-            row_depth_ = 0;
-            end_row();
-        } else if (depth == table_depth_) {
-            table_depth_ = 0;
-            state_.sheet.reset();
-        }
-    }
-
-    OdfText* open_paragraph(int /*depth*/) override {
-        OdfText* const text = annotation_depth_ != 0 ? &comment_ : cell_depth_ != 0 ? &cell_text_ : nullptr;
-        if (text != nullptr) text->begin_paragraph("\n");
-        return text;
-    }
-
-    void close_paragraph(int /*depth*/) override {}
-
-    void start_row(const XmlStartTag& tag) {
-        row_depth_ = tag.depth;
-        row_ = next_row_;
-        rows_ = repeat_count(tag.attributes.value(odf::TABLE, "number-rows-repeated"));
-        next_row_ = saturating_add(row_, rows_);
-        next_column_ = 1;
-        held_.clear();
-    }
-
-    void start_cell(const XmlStartTag& tag) {
-        cell_depth_ = tag.depth;
-        cell_ = HeldCell{};
-        cell_.column = next_column_;
-        cell_.columns = repeat_count(tag.attributes.value(odf::TABLE, "number-columns-repeated"));
-        next_column_ = saturating_add(next_column_, cell_.columns);
-        const std::string_view type = tag.attributes.value(odf::OFFICE, "value-type");
-        cell_is_text_ = type == "string" || type.empty();
-        // A formula's text result; plain text cells hold their text in paragraphs only.
-        string_value_ = tag.attributes.value(odf::OFFICE, "string-value");
-        cell_text_.clear();
-    }
-
-    void end_cell() {
-        if (cell_is_text_) cell_.text = string_value_.empty() ? cell_text_.take() : std::move(string_value_);
-        // An empty cell costs nothing, however many columns it stands for.
-        if (cell_.text.empty() && !cell_.has_comment) return;
-        if (rows_ == 1) {
-            add_places(row_, cell_);
-        } else {
-            held_.push_back(std::move(cell_));
-        }
-    }
-
-    // A repeated row's cells, once for each row it stands for.
-    void end_row() {
-        if (held_.empty()) return;
-        const std::uint64_t last = std::min(row_ + rows_ - 1, std::uint64_t{MAX_SHEET_ROWS});
-        if (row_ > last) beyond_the_sheet();
-        for (std::uint64_t row = row_; row <= last; ++row)
-            for (const HeldCell& cell : held_) add_places(row, cell);
-    }
-
-    // The places of `cell` in `row`: for each column it stands for, its text, then its comment.
-    void add_places(std::uint64_t row, const HeldCell& cell) {
-        if (row > MAX_SHEET_ROWS || cell.column > MAX_SHEET_COLUMNS) beyond_the_sheet();
-        const std::uint64_t last = std::min(cell.column + cell.columns - 1, std::uint64_t{MAX_SHEET_COLUMNS});
-        for (std::uint64_t column = cell.column; column <= last; ++column) {
-            if (row != row_ || column != cell.column) {
-                if (repeats_left_ == 0)
-                    throw ReadFailure(ProblemKind::over_limit, "repeated cells stand for more than " +
-                                                                   std::to_string(max_repeated_) +
-                                                                   " further cells with text");
-                --repeats_left_;
-            }
-            location_ = title_;
-            location_ += '!';
-            append_coordinate(location_,
-                              CellPosition{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)});
-            // Texts and titles come from the XML parser, which delivers well-formed UTF-8 only.
-            if (!cell.text.empty()) out_.add_valid_unit(location_, cell.text);
-            if (cell.has_comment) {
-                location_ += " コメント";
-                out_.add_valid_unit(location_, cell.comment);
-            }
-        }
-    }
-
-    [[noreturn]] static void beyond_the_sheet() {
-        throw std::runtime_error(
-            "a cell with text or a comment lies beyond the sheet's last row or column (XFD1048576)");
-    }
-
     UnitSink& out_;
-    OdsReadState& state_;
-    std::uint64_t max_repeated_;
-    std::uint64_t repeats_left_;  // further cells that repeats may still add
-
-    int table_depth_ = 0;  // the depth of the open element of each kind; 0: none
-    int row_depth_ = 0;
-    int cell_depth_ = 0;
-    int annotation_depth_ = 0;
-
-    std::string title_;
-    std::uint64_t next_row_ = 1;
-    std::uint64_t row_ = 1;   // the open row's first row number
-    std::uint64_t rows_ = 1;  // and how many rows it stands for
-    std::uint64_t next_column_ = 1;
-    std::vector<HeldCell> held_;  // a repeated row's cells with content, until the row ends
-
-    HeldCell cell_;  // the open cell
-    bool cell_is_text_ = false;
-    std::string string_value_;
-    OdfText cell_text_;
-    OdfText comment_;
-    std::string location_;
+    std::uint64_t count_ = 0;
 };
+
+// Passes a reading's places on to `out`, but for the first `skipped`, which reached it before.
+class SkippingSink final : public UnitSink {
+public:
+    SkippingSink(UnitSink& out, std::uint64_t skipped) : out_(out), skipped_(skipped) {}
+    void add_unit(std::string_view location, std::string_view text) override {
+        if (!skip()) out_.add_unit(location, text);
+    }
+    void add_valid_unit(std::string_view location, std::string_view text) override {
+        if (!skip()) out_.add_valid_unit(location, text);
+    }
+    void add_count_only(std::string_view text) override {
+        if (!skip()) out_.add_count_only(text);
+    }
+    void diagnose(std::string_view operation, std::string_view path, std::string_view cause) noexcept override {
+        out_.diagnose(operation, path, cause);
+    }
+
+private:
+    bool skip() {
+        if (skipped_ == 0) return false;
+        --skipped_;
+        return true;
+    }
+    UnitSink& out_;
+    std::uint64_t skipped_;
+};
+
+// Thrown to stop the part's inflation once the plain XML reader refused it.
+struct PlainRefusal {};
+
+// The plain XML reader's walk of a content part fed in pieces: its events go to `walker`, and
+// the plain cells are handed to the walker whole.
+class PlainSheetReading {
+public:
+    explicit PlainSheetReading(OdsSheetWalker& walker)
+        : walker_(walker),
+          reader_(walker),
+          office_(reader_.uri_id(odf::OFFICE)),
+          table_(reader_.uri_id(odf::TABLE)),
+          text_(reader_.uri_id(odf::TEXT)) {}
+
+    // False when the reader refused the part.
+    bool feed(std::string_view piece) { return reader_.feed(piece) && read(); }
+
+    // False when the reader refused the part; throws as the walker's check of the body does.
+    bool finish() {
+        if (!reader_.finish() || !read() || !reader_.at_end()) return false;
+        walker_.check_body_found();
+        return true;
+    }
+
+private:
+    bool read() {
+        while (!reader_.at_end() && reader_.ready()) {
+            const int depth = reader_.depth() + 1;
+            if (depth > 1 && walker_.takes_plain_cell(depth)) {
+                const XmlFlatElement* cell = reader_.peek_flat_element();
+                if (cell != nullptr && cell->uri == table_ &&
+                    (cell->local == "table-cell" || cell->local == "covered-table-cell") &&
+                    (!cell->has_child || (cell->child_uri == text_ && cell->child_local == "p"))) {
+                    walker_.plain_cell(
+                        depth, cell->value(table_, "number-columns-repeated"), cell->value(office_, "value-type"),
+                        cell->value(office_, "string-value"),
+                        cell->has_child ? std::optional<std::string_view>(cell->child_text) : std::nullopt);
+                    reader_.skip_flat_element();
+                    continue;
+                }
+            }
+            if (!reader_.next()) return false;
+        }
+        return true;
+    }
+
+    OdsSheetWalker& walker_;
+    XmlPlainReader reader_;
+    int office_;
+    int table_;
+    int text_;
+};
+
+// Hands a content part's pieces, in order, to the function it is given; throws as the part's
+// read does.
+using ContentSource = std::function<void(const std::function<void(std::string_view)>&)>;
+
+// Reads the part that `source` gives, as add_ods_content describes.
+void read_content(const ContentSource& source, UnitSink& out, OdsReadState& state, std::uint64_t max_repeated_cells,
+                  OdsContentReading how) {
+    std::uint64_t added = 0;
+    if (how == OdsContentReading::plain_first) {
+        CountingSink counting(out);
+        OdsReadState plain_state;
+        try {
+            OdsSheetWalker walker(counting, plain_state, max_repeated_cells);
+            PlainSheetReading reading(walker);
+            source([&reading](std::string_view piece) {
+                if (!reading.feed(piece)) throw PlainRefusal{};
+            });
+            if (reading.finish()) {
+                state = plain_state;
+                return;
+            }
+        } catch (...) {
+            // A refusal, or a failure that expat meets as well, where it meets it, in its words.
+        }
+        added = counting.count();
+    }
+    // The part is read again from its start (a second inflation of an archive's entry, which
+    // keeps within the archive's budget: the manifest and two reads of the content part
+    // inflate at most three times MAX_ENTRY_BYTES).
+    SkippingSink rest(out, added);
+    OdsSheetWalker walker(rest, state, max_repeated_cells);
+    XmlStreamParser parser(ODF_CONTENT_PART, walker);
+    source([&parser](std::string_view piece) { parser.feed(piece); });
+    parser.finish();
+    walker.check_body_found();
+}
 
 }  // namespace
 
+void add_ods_content(std::string_view part, std::span<const std::size_t> pieces, UnitSink& out, OdsReadState& state,
+                     std::uint64_t max_repeated_cells, OdsContentReading how) {
+    const ContentSource source = [part, pieces](const std::function<void(std::string_view)>& sink) {
+        std::size_t at = 0;
+        for (const std::size_t size : pieces) {
+            if (at >= part.size()) break;
+            const std::size_t piece = std::min(size, part.size() - at);
+            sink(part.substr(at, piece));
+            at += piece;
+        }
+        while (at < part.size()) {
+            const std::size_t piece = std::min<std::size_t>(ZipArchive::CHUNK_BYTES, part.size() - at);
+            sink(part.substr(at, piece));
+            at += piece;
+        }
+    };
+    read_content(source, out, state, max_repeated_cells, how);
+}
+
 void add_ods_sheets(const ZipArchive& archive, UnitSink& out, OdsReadState& state, std::uint64_t max_repeated_cells) {
-    SheetWalker walker(out, state, max_repeated_cells);
-    stream_odf_content(archive, walker);
+    check_odf_content_part(archive);
+    const ContentSource source = [&archive](const std::function<void(std::string_view)>& sink) {
+        archive.read_chunks(ODF_CONTENT_PART, sink);
+    };
+    read_content(source, out, state, max_repeated_cells, OdsContentReading::plain_first);
 }
 
 }  // namespace quorvane

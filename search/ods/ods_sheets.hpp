@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "search/match/unit_sink.hpp"
 
@@ -40,8 +42,27 @@ struct OdsReadState {
 // sheet's last row (1048576) or column (XFD), and ReadFailure (over_limit) when repeated cells
 // would add more than `max_repeated_cells` cells. `state` says where it stopped. The places
 // added before a failure stay added.
+//
+// The content part is read as add_ods_content reads it with plain_first, as it inflates.
 void add_ods_sheets(const ZipArchive& archive, UnitSink& out, OdsReadState& state,
                     std::uint64_t max_repeated_cells = MAX_ODS_REPEATED_CELLS);
+
+// How add_ods_content reads a content part: the plain XML reader first, or expat alone.
+enum class OdsContentReading { plain_first, expat_only };
+
+// Adds the places of the content part `part` to `out`, as add_ods_sheets does, and throws as it
+// does; the part is fed in pieces of the sizes `pieces` gives (then of ZipArchive::CHUNK_BYTES),
+// as an archive's entry is inflated.
+//
+// With plain_first, the part goes to the plain XML reader (XmlPlainReader), whose events drive
+// the same walk, with the plain cells of LibreOffice's spreadsheets ("<table:table-cell ...>
+// <text:p>text</text:p></table:table-cell>") taken whole. Where that reader refuses the part
+// (anything that is not plain XML, or not well-formed), or the walk throws, the part is read
+// again by expat alone, whose places are passed on but for those the plain reading added
+// before: the places, failures and their messages are always those of expat_only. Memory stays
+// within XmlPlainReader's and expat's bounds, whatever the part's size.
+void add_ods_content(std::string_view part, std::span<const std::size_t> pieces, UnitSink& out, OdsReadState& state,
+                     std::uint64_t max_repeated_cells, OdsContentReading how);
 
 // extract_ods with the given bound instead of MAX_ODS_REPEATED_CELLS.
 void extract_ods_within(const std::string& path, std::uint64_t max_repeated_cells, UnitSink& out);

@@ -9,16 +9,14 @@
 #include <expat.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 #include <exception>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "base/read_failure.hpp"
 #include "search/library_versions.hpp"
+#include "search/ooxml/xml_namespaces.hpp"
 #include "search/ooxml/xml_part.hpp"
 #include "search/ooxml/zip_archive.hpp"
 
@@ -70,14 +68,6 @@ bool has_local_name(const char* name, std::string_view local) {
     return *colon == ':' && equals(colon + 1, local);
 }
 
-// True for the attributes that declare namespaces ("xmlns", "xmlns:p").
-bool is_namespace_declaration(const char* name) {
-    return name[0] == 'x' && std::strncmp(name, "xmlns", 5) == 0 && (name[5] == '\0' || name[5] == ':');
-}
-
-constexpr std::string_view XML_NAMESPACE = "http://www.w3.org/XML/1998/namespace";
-constexpr std::string_view XMLNS_NAMESPACE = "http://www.w3.org/2000/xmlns/";
-
 // True for the references that need no DTD: "&amp;" "&lt;" "&gt;" "&apos;" "&quot;" and
 // character references; `name` is what stands between "&" and ";".
 bool needs_no_declaration(std::string_view name) {
@@ -89,72 +79,6 @@ struct ParserFree {
 };
 
 }  // namespace
-
-// The namespace prefixes in scope at the current start tag, from the declarations of the open
-// elements. expat could resolve names itself, but it then builds a "URI + local name" string
-// for every element and attribute name of the part, which costs a quarter of the parse of a
-// large document; here a prefix is looked up only where asked, and the last answer is kept.
-class XmlNamespaces {
-public:
-    // Takes a namespace declaration of the start tag at `depth`: `name` is "xmlns" or
-    // "xmlns:prefix". Returns the cause when the declaration is not allowed in XML.
-    const char* declare(const char* name, std::string_view uri, int depth) {
-        const std::string_view prefix = name[5] == ':' ? std::string_view(name + 6) : std::string_view();
-        if (prefix == "xmlns") return "reserved prefix (xmlns) must not be declared or undeclared";
-        if ((prefix == "xml") != (uri == XML_NAMESPACE))
-            return "reserved prefix (xml) must not be undeclared or bound to another namespace name";
-        if (uri == XMLNS_NAMESPACE) return "prefix must not be bound to one of the reserved namespace names";
-        if (!prefix.empty() && uri.empty()) return "must not undeclare prefix";
-        bindings_.push_back(Binding{std::string(prefix), std::string(uri), depth});
-        ++generation_;
-        return nullptr;
-    }
-
-    // Drops the declarations of the element at `depth`, which ends.
-    void end(int depth) {
-        while (!bindings_.empty() && bindings_.back().depth == depth) {
-            bindings_.pop_back();
-            ++generation_;
-        }
-    }
-
-    // The namespace URI bound to `prefix`; for "" the default namespace ("" when there is none).
-    // Empty when the prefix is not bound. The answer stays valid until the next call or declaration.
-    const std::optional<std::string_view>& uri(std::string_view prefix) const {
-        if (cached_generation_ == generation_ && prefix == cached_prefix_) return cached_uri_;
-        // "xml:space" and "xml:lang" come between names of another prefix: kept out of the cache.
-        static const std::optional<std::string_view> xml_namespace = XML_NAMESPACE;
-        if (prefix == "xml") return xml_namespace;
-        return look_up(prefix);
-    }
-
-private:
-    const std::optional<std::string_view>& look_up(std::string_view prefix) const {
-        std::optional<std::string_view> found;
-        for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
-            if (it->prefix == prefix) {
-                found = std::string_view(it->uri);
-                break;
-            }
-        }
-        if (!found && prefix.empty()) found = std::string_view();
-        cached_prefix_.assign(prefix);
-        cached_uri_ = found;
-        cached_generation_ = generation_;
-        return cached_uri_;
-    }
-
-    struct Binding {
-        std::string prefix;  // "" for the default namespace
-        std::string uri;     // "" takes a default namespace back to none
-        int depth;
-    };
-    std::vector<Binding> bindings_;
-    std::uint64_t generation_ = 1;  // changes whenever bindings_ does
-    mutable std::uint64_t cached_generation_ = 0;
-    mutable std::string cached_prefix_;
-    mutable std::optional<std::string_view> cached_uri_;
-};
 
 std::string_view XmlAttributes::value(std::string_view local) const {
     for (int i = 0; i + 1 < count_; i += 2)

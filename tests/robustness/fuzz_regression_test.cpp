@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "fuzz/legacy_driver.hpp"
+#include "fuzz/ods_plain_driver.hpp"
 #include "fuzz/office_driver.hpp"
 #include "fuzz/pdf_driver.hpp"
 #include "fuzz/store_driver.hpp"
@@ -31,7 +32,7 @@ namespace {
 constexpr long MAX_PEAK_KIB = 2048L * 1024;
 
 struct FuzzCase {
-    std::string target;  // the folder name: text_reader, text_rules, docx, xlsx, pptx, odt, ods, odp, pdf, store,
+    std::string target;  // the folder name: text_reader, text_rules, docx, xlsx, pptx, odt, ods, ods_plain, odp, pdf,
                          // xls, doc, ppt, ole2
     std::filesystem::path file;
 };
@@ -95,6 +96,8 @@ void run_case(const std::string& target, std::span<const std::uint8_t> data) {
         run_office(data, "odt", ".odt", &extract_odt);
     } else if (target == "ods") {
         run_office(data, "ods", ".ods", &extract_ods);
+    } else if (target == "ods_plain") {
+        run_ods_plain_input(data);
     } else if (target == "odp") {
         run_office(data, "odp", ".odp", &extract_odp);
     } else if (target == "pdf") {
