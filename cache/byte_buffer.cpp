@@ -2,12 +2,36 @@
 #include "cache/byte_buffer.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace quorvane {
+
+namespace {
+
+// Asks for huge pages under a large buffer, where the system gives them on request: each page
+// costs a fault when first touched, and a buffer of a few MiB has a thousand small ones.
+void prefer_huge_pages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+    if (size < 2 * HUGE_PAGE) return;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
+    // Advice only: nothing changes when the system says no.
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace
 
 ByteBuffer::ByteBuffer(ByteBuffer&& other) noexcept
     : data_(std::move(other.data_)),
@@ -36,6 +60,7 @@ void ByteBuffer::grow(std::size_t needed) {
     static_cast<void>(data_.release());
     data_.reset(static_cast<char*>(data));
     capacity_ = capacity;
+    prefer_huge_pages(data_.get(), capacity_);
 }
 
 void ByteBuffer::resize_for_overwrite(std::size_t size) {

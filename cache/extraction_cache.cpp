@@ -37,7 +37,6 @@ constexpr const char* SCHEMA =
 
 constexpr const char* SELECT_KEY =
     "SELECT id, device, inode, size, mtime_ns, ctime_ns, reader_version, last_used FROM readings WHERE path = ?1";
-constexpr const char* SELECT_FRAME = "SELECT frame FROM frames WHERE id = ?1";
 constexpr const char* STORE_KEY =
     "INSERT INTO readings(path, device, inode, size, mtime_ns, ctime_ns, reader_version, stored_bytes, last_used)"
     " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) ON CONFLICT(path) DO UPDATE SET device = excluded.device,"
@@ -143,12 +142,11 @@ SqliteDb open_reader(const std::string& path) {
 }
 
 struct ExtractionCache::ReadConnection {
-    explicit ReadConnection(const std::string& path)
-        : db(open_reader(path)), select_key(db, SELECT_KEY), select_frame(db, SELECT_FRAME) {}
+    explicit ReadConnection(const std::string& path) : db(open_reader(path)), select_key(db, SELECT_KEY) {}
 
     SqliteDb db;
     SqliteStatement select_key;
-    SqliteStatement select_frame;
+    ByteBuffer frame;  // the frame read last, its memory used again for the next
     ZstdDecompressor decompressor;
 };
 
@@ -208,7 +206,7 @@ std::unique_ptr<ExtractionCache::ReadConnection> ExtractionCache::take_reader() 
 
 void ExtractionCache::give_back_reader(std::unique_ptr<ReadConnection> reader) {
     reader->select_key.reset();
-    reader->select_frame.reset();
+    if (reader->frame.capacity() > MAX_IDLE_BUFFER_BYTES) reader->frame = ByteBuffer();
     const std::lock_guard lock(pool_mutex_);
     idle_readers_.push_back(std::move(reader));
 }
@@ -277,12 +275,11 @@ std::optional<CachedReading> ExtractionCache::find(const FileKey& key) {
             return std::nullopt;
         }
         std::optional<CachedReading> reading;
-        SqliteStatement& select_frame = reader->select_frame;
-        select_frame.bind_int(1, id);
-        if (select_frame.step()) {
+        // Read while the key's statement still steps: the frame of the same snapshot.
+        if (reader->db.read_blob("frames", "frame", id, reader->frame)) {
             ByteBuffer bytes = take_buffer();
             try {
-                reader->decompressor.decompress(select_frame.column_blob(0), max_reading_bytes(), bytes);
+                reader->decompressor.decompress(reader->frame.view(), max_reading_bytes(), bytes);
                 reading = CachedReading::parse(std::move(bytes));
             } catch (const std::bad_alloc&) {
                 throw;

@@ -37,6 +37,23 @@ std::int64_t SqliteDb::query_int(std::string_view sql) {
     return statement.step() ? statement.column_int(0) : 0;
 }
 
+bool SqliteDb::read_blob(const char* table, const char* column, std::int64_t row, ByteBuffer& out) {
+    sqlite3_blob* opened = nullptr;
+    const int code = sqlite3_blob_open(db_.get(), "main", table, column, row, 0, &opened);
+    const std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> blob(opened, sqlite3_blob_close);
+    // SQLITE_ERROR is what a missing row gives; the names are the program's own and exist.
+    if (code == SQLITE_ERROR) return false;
+    if (code != SQLITE_OK) throw error("open blob", code);
+    const int size = sqlite3_blob_bytes(blob.get());
+    out.clear();  // nothing of the last BLOB to keep
+    out.resize_for_overwrite(static_cast<std::size_t>(size));
+    if (size > 0) {
+        const int read = sqlite3_blob_read(blob.get(), out.data(), size, 0);
+        if (read != SQLITE_OK) throw error("read blob", read);
+    }
+    return true;
+}
+
 void SqliteDb::set_busy_timeout(int milliseconds) { sqlite3_busy_timeout(db_.get(), milliseconds); }
 
 void SqliteStatement::Finalizer::operator()(sqlite3_stmt* statement) const noexcept { sqlite3_finalize(statement); }

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "cache/byte_buffer.hpp"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -88,6 +90,11 @@ public:
     }
     // A pragma or query whose one result is an integer; 0 when it gives no row. Throws SqliteError.
     std::int64_t query_int(std::string_view sql);
+    // Reads the BLOB in `column` of the row `row` of `table` (names the program's own) into
+    // `out`, straight from the file into its memory; false when the table has no such row.
+    // Within the read of a statement still stepping, the BLOB is that of the same snapshot.
+    // Throws SqliteError, std::bad_alloc.
+    bool read_blob(const char* table, const char* column, std::int64_t row, ByteBuffer& out);
     // How long a call waits for a lock held by another connection before it fails with SQLITE_BUSY.
     void set_busy_timeout(int milliseconds);
 
