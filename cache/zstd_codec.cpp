@@ -5,6 +5,7 @@
 
 #include <new>
 #include <stdexcept>
+#include <string>
 
 namespace quorvane {
 
@@ -19,17 +20,16 @@ void check(std::size_t result, const char* operation) {
 void ZstdCompressor::Free::operator()(ZSTD_CCtx* context) const noexcept { ZSTD_freeCCtx(context); }
 void ZstdDecompressor::Free::operator()(ZSTD_DCtx* context) const noexcept { ZSTD_freeDCtx(context); }
 
-ZstdCompressor::ZstdCompressor(int level) : level_(level), context_(ZSTD_createCCtx()) {
+ZstdCompressor::ZstdCompressor(int level) : context_(ZSTD_createCCtx()) {
     if (!context_) throw std::bad_alloc();
+    // Kept for every frame: ZSTD_compress2 starts each one anew but keeps the parameters.
+    check(ZSTD_CCtx_setParameter(context_.get(), ZSTD_c_compressionLevel, level), "zstd level");
+    check(ZSTD_CCtx_setParameter(context_.get(), ZSTD_c_checksumFlag, 1), "zstd checksum");
 }
 
 ZstdCompressor::~ZstdCompressor() = default;
 
 std::string_view ZstdCompressor::compress(std::string_view bytes) {
-    // The parameters again each time: a reset after a failed call leaves none behind.
-    ZSTD_CCtx_reset(context_.get(), ZSTD_reset_session_and_parameters);
-    check(ZSTD_CCtx_setParameter(context_.get(), ZSTD_c_compressionLevel, level_), "zstd level");
-    check(ZSTD_CCtx_setParameter(context_.get(), ZSTD_c_checksumFlag, 1), "zstd checksum");
     const std::size_t bound = ZSTD_compressBound(bytes.size());
     if (ZSTD_isError(bound)) throw std::runtime_error("zstd: value too large");
     if (bound > capacity_) {

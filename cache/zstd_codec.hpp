@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <string>
 #include <string_view>
 
 #include "cache/byte_buffer.hpp"
@@ -19,7 +18,8 @@ namespace quorvane {
 // for each would cost their allocation and first touch every time. Used by one thread at a time.
 class ZstdCompressor {
 public:
-    // Throws std::bad_alloc when zstd cannot make its context.
+    // Throws std::bad_alloc when zstd cannot make its context, std::runtime_error when it
+    // takes no `level`.
     explicit ZstdCompressor(int level);
     ~ZstdCompressor();
     ZstdCompressor(const ZstdCompressor&) = delete;
@@ -37,7 +37,6 @@ private:
     struct Free {
         void operator()(ZSTD_CCtx_s* context) const noexcept;
     };
-    int level_;
     std::unique_ptr<ZSTD_CCtx_s, Free> context_;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;

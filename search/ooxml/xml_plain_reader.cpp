@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "base/unicode_text.hpp"
 #include "search/ooxml/xml_part.hpp"
 #include "search/ooxml/xml_plain_bytes.hpp"
 
@@ -43,24 +44,6 @@ bool is_taken_code_point(std::uint32_t c) {
     return c <= 0x10FFFF;
 }
 
-void append_utf8(std::string& out, std::uint32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Decodes the reference `name` (what stands between "&" and ";") into `out`; false when it is
 // not one the reader takes.
 bool decode_reference(std::string_view name, std::string& out) {
@@ -93,7 +76,7 @@ bool decode_reference(std::string_view name, std::string& out) {
             value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(digit);
         }
         if (!is_taken_code_point(value)) return false;
-        append_utf8(out, value);
+        append_utf8(out, static_cast<char32_t>(value));  // no surrogate: is_taken_code_point refuses them
     }
     return true;
 }
