@@ -35,15 +35,17 @@ void CachedDocuments::read(FileKind kind, const std::string& path, ReaderContext
         cache_.recycle(std::move(*kept));
         return;
     }
-    RecordingSink recorder(out, cache_.max_reading_bytes(), cache_.take_buffer());
+    RecordingSink recorder(out, cache_.max_reading_bytes(), cache_.pools());
     read_document(kind, path, context, recorder);
     if (recorder.problem()) out.report_problem(*recorder.problem());
     if (!lasting(recorder.problem()) || !settled_before(*key, read_start)) return;
-    std::optional<CachedReading> reading = recorder.finish();
-    // A file changed while it was read: what was read may be of either content.
+    std::optional<KeptReading> reading = recorder.finish();
     if (!reading) return;
-    if (file_key_of(path, reader_version(kind)) == key) cache_.store(*key, *reading);
-    cache_.recycle(std::move(*reading));
+    // A file changed while it was read: what was read may be of either content.
+    if (file_key_of(path, reader_version(kind)) == key)
+        cache_.store(*key, std::move(*reading));
+    else
+        cache_.pools().give_back(std::move(reading->frame));
 }
 
 }  // namespace quorvane

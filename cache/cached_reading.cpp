@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "cache/zstd_codec.hpp"
+
 namespace quorvane {
 
 namespace {
@@ -19,6 +21,10 @@ constexpr char TAG_COUNT_ONLY = 'C';  // add_count_only(text)
 constexpr char TAG_DIAGNOSTIC = 'D';  // diagnose(operation, path, cause): operation and cause
 constexpr char TAG_PROBLEM = 'P';     // the problem: kind (one byte as text) and detail
 constexpr char TAG_END = 'E';         // no problem
+
+// The recorder compresses its byte form in pieces of about this size, which stay in the
+// processor's cache between the reader's calls and zstd.
+constexpr std::size_t PIECE_BYTES = std::size_t{128} << 10;
 
 void append_length(ByteBuffer& out, std::uint64_t length) {
     do {
@@ -122,31 +128,55 @@ void CachedReading::replay(const std::string& path, UnitSink& out) const {
     if (problem) out.report_problem(std::move(*problem));
 }
 
-RecordingSink::RecordingSink(UnitSink& target, std::size_t max_bytes, ByteBuffer buffer)
-    : target_(target), max_bytes_(max_bytes), bytes_(std::move(buffer)) {
-    bytes_.clear();
+RecordingSink::RecordingSink(UnitSink& target, std::size_t max_bytes, ReadingPools& pools)
+    : target_(target), max_bytes_(max_bytes), pools_(pools), compressor_(pools.take_compressor()) {
+    piece_ = pools_.take_buffer();
+    frame_ = pools_.take_buffer();
     try {
-        bytes_.append(MAGIC);
+        piece_.append(MAGIC);
+        recorded_ = piece_.size();
     } catch (...) {
-        given_up_ = true;
+        give_up();
     }
+}
+
+RecordingSink::~RecordingSink() {
+    pools_.give_back(std::move(compressor_));
+    pools_.give_back(std::move(piece_));
+    pools_.give_back(std::move(frame_));
+}
+
+void RecordingSink::give_up() noexcept {
+    given_up_ = true;
+    piece_.clear();
+    frame_.clear();
+}
+
+void RecordingSink::compress_piece() {
+    // The first piece starts the frame, of a size not known yet.
+    if (!started_) compressor_->start();
+    started_ = true;
+    compressor_->add(piece_.view(), frame_);
+    piece_.clear();
 }
 
 void RecordingSink::record(char tag, std::string_view first, std::string_view second) noexcept {
     if (given_up_) return;
     // Tag, two lengths of at most ten bytes, the texts.
-    if (bytes_.size() + 21 + first.size() + second.size() > max_bytes_) {
-        given_up_ = true;
-        bytes_ = ByteBuffer();
+    const std::size_t most = 21 + first.size() + second.size();
+    if (recorded_ + most > max_bytes_) {
+        give_up();
         return;
     }
     try {
-        bytes_.push_back(tag);
-        append_text(bytes_, first);
-        if (tag != TAG_COUNT_ONLY) append_text(bytes_, second);
+        const std::size_t before = piece_.size();
+        piece_.push_back(tag);
+        append_text(piece_, first);
+        if (tag != TAG_COUNT_ONLY) append_text(piece_, second);
+        recorded_ += piece_.size() - before;
+        if (piece_.size() >= PIECE_BYTES) compress_piece();
     } catch (...) {
-        given_up_ = true;
-        bytes_ = ByteBuffer();
+        give_up();
     }
 }
 
@@ -170,19 +200,32 @@ void RecordingSink::diagnose(std::string_view operation, std::string_view path, 
     record(TAG_DIAGNOSTIC, operation, cause);
 }
 
-std::optional<CachedReading> RecordingSink::finish() {
+std::optional<KeptReading> RecordingSink::finish() {
     if (given_up_) return std::nullopt;
-    if (problem()) {
-        bytes_.push_back(TAG_PROBLEM);
-        append_text(bytes_, std::string(1, static_cast<char>(problem()->kind)));
-        append_text(bytes_, problem()->detail);
-    } else {
-        bytes_.push_back(TAG_END);
-    }
-    CachedReading reading;
-    reading.bytes_ = std::move(bytes_);
     given_up_ = true;
-    return reading;
+    try {
+        const std::size_t before = piece_.size();
+        if (problem()) {
+            piece_.push_back(TAG_PROBLEM);
+            append_text(piece_, std::string(1, static_cast<char>(problem()->kind)));
+            append_text(piece_, problem()->detail);
+        } else {
+            piece_.push_back(TAG_END);
+        }
+        recorded_ += piece_.size() - before;
+        // A reading held whole in its piece (most are) is compressed as one known size.
+        if (!started_) {
+            compressor_->start(piece_.size());
+            started_ = true;
+        }
+        compress_piece();
+        compressor_->end(frame_);
+    } catch (const std::exception&) {
+        // No memory, or zstd failed: the reading is not kept (the search goes on as read).
+        frame_.clear();
+        return std::nullopt;
+    }
+    return KeptReading{std::exchange(frame_, ByteBuffer()), recorded_};
 }
 
 }  // namespace quorvane

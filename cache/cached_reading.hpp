@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "base/read_failure.hpp"
 #include "cache/byte_buffer.hpp"
+#include "cache/reading_pools.hpp"
 #include "search/match/unit_sink.hpp"
 
 namespace quorvane {
@@ -35,36 +37,53 @@ public:
     void replay(const std::string& path, UnitSink& out) const;
 
 private:
-    friend class RecordingSink;
     ByteBuffer bytes_;
 };
 
-// A sink that passes every call on to `target` and records it, up to `max_bytes` of recorded
-// calls; past that (or when memory runs out for the record) it goes on passing calls on but
-// keeps no record. Its own problem (report_problem is not virtual) is the reader's: the caller
-// hands it on to the target.
+// A reading as it is stored: the byte form compressed into one zstd frame, and its size.
+struct KeptReading {
+    ByteBuffer frame;
+    std::size_t content_bytes = 0;
+};
+
+// A sink that passes every call on to `target` and records it, compressed as it comes, up to
+// `max_bytes` of recorded calls; past that (or when memory runs out for the record) it goes on
+// passing calls on but keeps no record. Its own problem (report_problem is not virtual) is the
+// reader's: the caller hands it on to the target. Its compressor and buffers come from `pools`
+// and go back there.
 class RecordingSink final : public UnitSink {
 public:
-    // Records into `buffer` (emptied first; its memory is used).
-    RecordingSink(UnitSink& target, std::size_t max_bytes, ByteBuffer buffer = {});
+    // Throws std::bad_alloc when there is no memory for a compressor.
+    RecordingSink(UnitSink& target, std::size_t max_bytes, ReadingPools& pools);
+    ~RecordingSink() override;
+    RecordingSink(const RecordingSink&) = delete;
+    RecordingSink& operator=(const RecordingSink&) = delete;
 
     void add_unit(std::string_view location, std::string_view text) override;
     void add_valid_unit(std::string_view location, std::string_view text) override;
     void add_count_only(std::string_view text) override;
     void diagnose(std::string_view operation, std::string_view path, std::string_view cause) noexcept override;
 
-    // The reading recorded, with the problem noted; nothing when it grew past the bound. The
-    // sink is spent.
-    std::optional<CachedReading> finish();
+    // The reading recorded, with the problem noted; nothing when it grew past the bound or
+    // could not be compressed. The sink is spent.
+    std::optional<KeptReading> finish();
 
 private:
     // Appends a call of `tag` with its texts, unless the record was given up.
     void record(char tag, std::string_view first, std::string_view second = {}) noexcept;
+    // Compresses what the piece holds into the frame.
+    void compress_piece();
+    void give_up() noexcept;
 
     UnitSink& target_;
-    std::size_t max_bytes_;
+    const std::size_t max_bytes_;
+    ReadingPools& pools_;
+    std::unique_ptr<ZstdCompressor> compressor_;
     bool given_up_ = false;
-    ByteBuffer bytes_;
+    bool started_ = false;      // whether the compressor's frame is started
+    std::size_t recorded_ = 0;  // bytes of the byte form so far
+    ByteBuffer piece_;          // the byte form's latest bytes, not yet compressed
+    ByteBuffer frame_;          // the compressed byte form so far
 };
 
 }  // namespace quorvane

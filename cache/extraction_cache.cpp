@@ -25,23 +25,25 @@ namespace {
 // The layout of the database; a file of another one is emptied and laid out anew. A reading's
 // key and use are kept apart from its frame: SQLite rewrites a whole row to change one of its
 // values, and a search marks every reading it uses.
-constexpr std::int64_t SCHEMA_VERSION = 2;
+constexpr std::int64_t SCHEMA_VERSION = 3;
 constexpr const char* SCHEMA =
     "CREATE TABLE IF NOT EXISTS readings("
     " id INTEGER PRIMARY KEY, path BLOB NOT NULL UNIQUE, device INTEGER NOT NULL, inode INTEGER NOT NULL,"
     " size INTEGER NOT NULL, mtime_ns INTEGER NOT NULL, ctime_ns INTEGER NOT NULL, reader_version INTEGER NOT NULL,"
-    " stored_bytes INTEGER NOT NULL, last_used INTEGER NOT NULL);"
+    " content_bytes INTEGER NOT NULL, stored_bytes INTEGER NOT NULL, last_used INTEGER NOT NULL);"
     "CREATE INDEX IF NOT EXISTS readings_by_use ON readings(last_used);"
     "CREATE TABLE IF NOT EXISTS frames(id INTEGER PRIMARY KEY, frame BLOB NOT NULL);"
-    "PRAGMA user_version=2";
+    "PRAGMA user_version=3";
 
 constexpr const char* SELECT_KEY =
-    "SELECT id, device, inode, size, mtime_ns, ctime_ns, reader_version, last_used FROM readings WHERE path = ?1";
+    "SELECT id, device, inode, size, mtime_ns, ctime_ns, reader_version, last_used, content_bytes FROM readings"
+    " WHERE path = ?1";
 constexpr const char* STORE_KEY =
-    "INSERT INTO readings(path, device, inode, size, mtime_ns, ctime_ns, reader_version, stored_bytes, last_used)"
-    " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) ON CONFLICT(path) DO UPDATE SET device = excluded.device,"
-    " inode = excluded.inode, size = excluded.size, mtime_ns = excluded.mtime_ns, ctime_ns = excluded.ctime_ns,"
-    " reader_version = excluded.reader_version, stored_bytes = excluded.stored_bytes,"
+    "INSERT INTO readings(path, device, inode, size, mtime_ns, ctime_ns, reader_version, content_bytes,"
+    " stored_bytes, last_used) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) ON CONFLICT(path) DO UPDATE SET"
+    " device = excluded.device, inode = excluded.inode, size = excluded.size, mtime_ns = excluded.mtime_ns,"
+    " ctime_ns = excluded.ctime_ns, reader_version = excluded.reader_version,"
+    " content_bytes = excluded.content_bytes, stored_bytes = excluded.stored_bytes,"
     " last_used = excluded.last_used RETURNING id";
 constexpr const char* STORE_FRAME = "INSERT OR REPLACE INTO frames(id, frame) VALUES(?1, ?2)";
 constexpr const char* TOUCH_READING = "UPDATE readings SET last_used = ?2 WHERE path = ?1";
@@ -64,10 +66,8 @@ constexpr std::size_t MAX_READING_BYTES = std::size_t{512} << 20;
 constexpr int ZSTD_LEVEL = 1;
 // What a row costs besides its reading and path: the key's numbers and the index entries.
 constexpr std::int64_t ROW_OVERHEAD_BYTES = 96;
-// Compressors and reading buffers are kept for the next file, this many at most, each only while
-// it holds at most this much (a very large document's buffers go back to the system).
-constexpr std::size_t MAX_IDLE_BUFFERS = 8;
-constexpr std::size_t MAX_IDLE_BUFFER_BYTES = std::size_t{16} << 20;
+// A read connection's frame buffer is kept only while it holds at most this much.
+constexpr std::size_t MAX_IDLE_FRAME_BYTES = std::size_t{16} << 20;
 
 std::int64_t now_ms() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -151,7 +151,7 @@ struct ExtractionCache::ReadConnection {
 };
 
 ExtractionCache::ExtractionCache(CacheSettings settings)
-    : settings_(std::move(settings)), database_path_(cache_database_path(settings_.folder)) {
+    : settings_(std::move(settings)), database_path_(cache_database_path(settings_.folder)), pools_(ZSTD_LEVEL) {
     try {
         open();
         off_.store(false);
@@ -168,6 +168,11 @@ void ExtractionCache::open() {
     writer_db_ = std::make_unique<SqliteDb>(database_path_, false);
     writer_db_->set_busy_timeout(WRITER_BUSY_MS);
     prepare_schema(*writer_db_);
+    // The log is copied into the database every few MiB, by the writer while the search goes
+    // on, rather than all of it when the cache closes, after the last file.
+    writer_db_->exec("PRAGMA wal_autocheckpoint=128");
+    // The statements' own journals (kept for an upsert's undo) in memory, not in files.
+    writer_db_->exec("PRAGMA temp_store=MEMORY");
     last_use_stamp_ = writer_db_->query_int("SELECT COALESCE(MAX(last_used), 0) FROM readings");
     // A reader now, so that a database that cannot be read fails here, once, not per file.
     give_back_reader(std::make_unique<ReadConnection>(database_path_));
@@ -213,42 +218,12 @@ std::unique_ptr<ExtractionCache::ReadConnection> ExtractionCache::take_reader() 
 
 void ExtractionCache::give_back_reader(std::unique_ptr<ReadConnection> reader) {
     reader->select_key.reset();
-    if (reader->frame.capacity() > MAX_IDLE_BUFFER_BYTES) reader->frame = ByteBuffer();
+    if (reader->frame.capacity() > MAX_IDLE_FRAME_BYTES) reader->frame = ByteBuffer();
     const std::lock_guard lock(pool_mutex_);
     idle_readers_.push_back(std::move(reader));
 }
 
-std::unique_ptr<ZstdCompressor> ExtractionCache::take_compressor() {
-    if (std::unique_ptr<ZstdCompressor> compressor = take_idle(pool_mutex_, idle_compressors_)) return compressor;
-    return std::make_unique<ZstdCompressor>(ZSTD_LEVEL);
-}
-
-void ExtractionCache::give_back_compressor(std::unique_ptr<ZstdCompressor> compressor) {
-    if (compressor->buffer_capacity() > MAX_IDLE_BUFFER_BYTES) return;
-    const std::lock_guard lock(pool_mutex_);
-    if (idle_compressors_.size() < MAX_IDLE_BUFFERS) idle_compressors_.push_back(std::move(compressor));
-}
-
-ByteBuffer ExtractionCache::take_buffer() {
-    const std::lock_guard lock(pool_mutex_);
-    if (idle_buffers_.empty()) return {};
-    // The largest: the one least likely to grow.
-    const auto largest =
-        std::max_element(idle_buffers_.begin(), idle_buffers_.end(),
-                         [](const ByteBuffer& a, const ByteBuffer& b) { return a.capacity() < b.capacity(); });
-    ByteBuffer buffer = std::move(*largest);
-    idle_buffers_.erase(largest);
-    buffer.clear();
-    return buffer;
-}
-
-void ExtractionCache::recycle(CachedReading reading) { give_back_buffer(std::move(reading).release()); }
-
-void ExtractionCache::give_back_buffer(ByteBuffer buffer) {
-    if (buffer.capacity() > MAX_IDLE_BUFFER_BYTES) return;
-    const std::lock_guard lock(pool_mutex_);
-    if (idle_buffers_.size() < MAX_IDLE_BUFFERS) idle_buffers_.push_back(std::move(buffer));
-}
+void ExtractionCache::recycle(CachedReading reading) { pools_.give_back(std::move(reading).release()); }
 
 std::optional<CachedReading> ExtractionCache::find(const FileKey& key) {
     if (off_.load()) return std::nullopt;
@@ -262,6 +237,7 @@ std::optional<CachedReading> ExtractionCache::find(const FileKey& key) {
         }
         const std::int64_t id = select_key.column_int(0);
         const std::int64_t last_used = select_key.column_int(7);
+        const std::int64_t content_bytes = select_key.column_int(8);
         const FileKey kept{key.path,
                            select_key.column_int(1),
                            select_key.column_int(2),
@@ -275,17 +251,19 @@ std::optional<CachedReading> ExtractionCache::find(const FileKey& key) {
             return std::nullopt;
         }
         std::optional<CachedReading> reading;
-        // Read while the key's statement still steps: the frame of the same snapshot.
-        if (reader->db.read_blob("frames", "frame", id, reader->frame)) {
-            ByteBuffer bytes = take_buffer();
+        // Read while the key's statement still steps: the frame of the same snapshot. A size
+        // past the bound is a damaged row: dropped like a damaged frame.
+        if (content_bytes > 0 && static_cast<std::uint64_t>(content_bytes) <= max_reading_bytes() &&
+            reader->db.read_blob("frames", "frame", id, reader->frame)) {
+            ByteBuffer bytes = pools_.take_buffer();
             try {
-                reader->decompressor.decompress(reader->frame.view(), max_reading_bytes(), bytes);
+                reader->decompressor.decompress(reader->frame.view(), static_cast<std::size_t>(content_bytes), bytes);
                 reading = CachedReading::parse(std::move(bytes));
             } catch (const std::bad_alloc&) {
                 throw;
             } catch (const std::exception&) {
                 // A wrong checksum or a damaged reading: dropped, and the file read again.
-                give_back_buffer(std::move(bytes));
+                pools_.give_back(std::move(bytes));
             }
         }
         give_back_reader(std::move(reader));
@@ -305,25 +283,26 @@ std::optional<CachedReading> ExtractionCache::find(const FileKey& key) {
     }
 }
 
-void ExtractionCache::store(const FileKey& key, const CachedReading& reading) {
-    if (off_.load()) return;
+void ExtractionCache::store(const FileKey& key, KeptReading reading) {
+    if (off_.load()) {
+        pools_.give_back(std::move(reading.frame));
+        return;
+    }
     try {
-        std::unique_ptr<ZstdCompressor> compressor = take_compressor();
-        PendingWrite write{PendingWrite::Kind::store, key, std::string(compressor->compress(reading.serialized()))};
-        give_back_compressor(std::move(compressor));
-        enqueue(std::move(write));
+        enqueue(PendingWrite{PendingWrite::Kind::store, key, std::move(reading)});
     } catch (const std::bad_alloc&) {
-        // No memory for the compressed reading: it is not kept.
-    } catch (const std::exception& failure) {
-        fail(failure);
+        // No memory to queue the reading: it is not kept.
     }
 }
 
 void ExtractionCache::enqueue(PendingWrite write) {
-    const std::size_t bytes = write.frame.size() + write.key.path.size();
+    const std::size_t bytes = write.reading.frame.size() + write.key.path.size();
     {
         const std::lock_guard lock(queue_mutex_);
-        if (closing_ || queued_bytes_ + bytes > MAX_QUEUED_BYTES) return;
+        if (closing_ || queued_bytes_ + bytes > MAX_QUEUED_BYTES) {
+            pools_.give_back(std::move(write.reading.frame));
+            return;
+        }
         queued_bytes_ += bytes;
         ++queued_count_;
         queue_.push_back(std::move(write));
@@ -351,6 +330,8 @@ void ExtractionCache::run_writer() {
         lock.unlock();
         const std::size_t count = batch.size();
         if (!off_.load()) write_batch(batch);
+        // The frames' memory, for the next recordings.
+        for (PendingWrite& write : batch) pools_.give_back(std::move(write.reading.frame));
         lock.lock();
         done_count_ += count;
         queue_changed_.notify_all();
@@ -378,8 +359,9 @@ void ExtractionCache::write_batch(std::deque<PendingWrite>& batch) {
                 const FileKey& key = write.key;
                 switch (write.kind) {
                     case PendingWrite::Kind::store: {
+                        const ByteBuffer& frame = write.reading.frame;
                         const auto stored =
-                            static_cast<std::int64_t>(write.frame.size() + key.path.size()) + ROW_OVERHEAD_BYTES;
+                            static_cast<std::int64_t>(frame.size() + key.path.size()) + ROW_OVERHEAD_BYTES;
                         store_key.reset();
                         store_key.bind_blob(1, key.path);
                         store_key.bind_int(2, key.device);
@@ -388,15 +370,17 @@ void ExtractionCache::write_batch(std::deque<PendingWrite>& batch) {
                         store_key.bind_int(5, key.mtime_ns);
                         store_key.bind_int(6, key.ctime_ns);
                         store_key.bind_int(7, key.reader_version);
-                        store_key.bind_int(8, stored);
-                        store_key.bind_int(9, use_stamp());
+                        store_key.bind_int(8, static_cast<std::int64_t>(write.reading.content_bytes));
+                        store_key.bind_int(9, stored);
+                        store_key.bind_int(10, use_stamp());
                         if (!store_key.step()) throw std::runtime_error("cache: the stored reading has no id");
                         const std::int64_t id = store_key.column_int(0);
                         store_key.reset();
                         store_frame.reset();
                         store_frame.bind_int(1, id);
-                        store_frame.bind_blob(2, write.frame);
+                        store_frame.bind_blob_in_place(2, frame.view());
                         store_frame.step();
+                        store_frame.reset();
                         written_since_prune_ += stored;
                         break;
                     }

@@ -15,12 +15,12 @@
 
 #include "cache/cached_reading.hpp"
 #include "cache/file_key.hpp"
+#include "cache/reading_pools.hpp"
 
 namespace quorvane {
 
 class SqliteDb;
 class SqliteStatement;
-class ZstdCompressor;
 
 inline constexpr std::int64_t DEFAULT_CACHE_MAX_BYTES = std::int64_t{2} << 30;
 inline constexpr std::int64_t DEFAULT_USE_PRECISION_MS = 10 * 60 * 1000;
@@ -44,11 +44,12 @@ struct CacheSettings {
 // its file read again.
 //
 // Threads: find() and store() may be called from any number of threads at once. Each lookup
-// uses a read connection of its own for its time, each store a compressor of its own, and both
-// keep their readings in buffers used before (all three taken from pools under `pool_mutex_`); the
-// writes go through a queue (under `queue_mutex_`) to the one writer thread, which owns the
-// write connection and commits them in batches, so that a search thread never waits for a
-// write. A store that finds the queue full is dropped rather than wait.
+// uses a read connection of its own for its time (from a pool under `pool_mutex_`), and each
+// recording a compressor of its own; readings are decompressed and frames compressed into
+// buffers used before (compressors and buffers from `pools()`); the writes go through a queue
+// (under `queue_mutex_`) to the one writer thread, which owns the write connection and commits
+// them in batches, so that a search thread never waits for a write. A store that finds the
+// queue full is dropped rather than wait.
 class ExtractionCache {
 public:
     // Opens the cache in `settings.folder`, which is made (mode 0700) with the database file
@@ -66,13 +67,14 @@ public:
     // key, or it fails its checksum (then it is dropped). A reading found is marked as used.
     std::optional<CachedReading> find(const FileKey& key);
 
-    // Keeps `reading` for `key`, replacing what was kept for its path; queued for the writer.
-    void store(const FileKey& key, const CachedReading& reading);
+    // Keeps `reading` (as a RecordingSink made it) for `key`, replacing what was kept for its
+    // path; queued for the writer.
+    void store(const FileKey& key, KeptReading reading);
 
-    // An empty buffer for a reading to be recorded in: one of an earlier reading given back,
-    // with its memory, when there is one. recycle() gives a reading's buffer back once it is
-    // replayed or stored, so that a search does not allocate and touch new memory per file.
-    ByteBuffer take_buffer();
+    // The compressors and buffers that recordings use (RecordingSink) and that stores and
+    // lookups give back, so that a search does not allocate and touch new memory per file.
+    ReadingPools& pools() { return pools_; }
+    // Gives a replayed reading's buffer back to the pools.
     void recycle(CachedReading reading);
 
     // The largest reading kept (bytes before compression).
@@ -89,15 +91,12 @@ private:
     struct PendingWrite {
         enum class Kind { store, touch, drop } kind = Kind::store;
         FileKey key;
-        std::string frame;  // the compressed reading, for a store
+        KeptReading reading;  // for a store
     };
 
     void open();
     std::unique_ptr<ReadConnection> take_reader();
     void give_back_reader(std::unique_ptr<ReadConnection> reader);
-    std::unique_ptr<ZstdCompressor> take_compressor();
-    void give_back_compressor(std::unique_ptr<ZstdCompressor> compressor);
-    void give_back_buffer(ByteBuffer buffer);
     void enqueue(PendingWrite write);
     void run_writer();
     void write_batch(std::deque<PendingWrite>& batch);
@@ -121,10 +120,9 @@ private:
     bool wrote_ = false;                    // writer thread only
     std::int64_t last_use_stamp_ = 0;       // writer thread only; see use_stamp()
 
+    ReadingPools pools_;
     std::mutex pool_mutex_;
-    std::vector<std::unique_ptr<ReadConnection>> idle_readers_;      // guarded by pool_mutex_
-    std::vector<std::unique_ptr<ZstdCompressor>> idle_compressors_;  // guarded by pool_mutex_
-    std::vector<ByteBuffer> idle_buffers_;                           // guarded by pool_mutex_
+    std::vector<std::unique_ptr<ReadConnection>> idle_readers_;  // guarded by pool_mutex_
 
     std::mutex queue_mutex_;
     std::condition_variable queue_changed_;

@@ -78,6 +78,13 @@ void SqliteStatement::bind_blob(int index, std::string_view value) {
     if (code != SQLITE_OK) throw db_.error("bind", code);
 }
 
+void SqliteStatement::bind_blob_in_place(int index, std::string_view value) {
+    const int code = value.empty()
+                         ? sqlite3_bind_zeroblob(statement_.get(), index, 0)
+                         : sqlite3_bind_blob64(statement_.get(), index, value.data(), value.size(), SQLITE_STATIC);
+    if (code != SQLITE_OK) throw db_.error("bind", code);
+}
+
 bool SqliteStatement::step() {
     const int code = sqlite3_step(statement_.get());
     if (code == SQLITE_ROW) return true;

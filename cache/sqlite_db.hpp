@@ -42,6 +42,9 @@ public:
     // Binds the bytes of `value` as a BLOB; they are copied only if the statement outlives them
     // (SQLITE_TRANSIENT), so any view may be given.
     void bind_blob(int index, std::string_view value);
+    // Binds the bytes of `value` without copying them: they must stay unchanged until the
+    // statement is reset or destroyed. For large values (a reading's frame).
+    void bind_blob_in_place(int index, std::string_view value);
 
     // Runs the statement one step: true when a row is there to read, false when it is done.
     // Throws SqliteError.

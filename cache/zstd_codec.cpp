@@ -22,26 +22,42 @@ void ZstdDecompressor::Free::operator()(ZSTD_DCtx* context) const noexcept { ZST
 
 ZstdCompressor::ZstdCompressor(int level) : context_(ZSTD_createCCtx()) {
     if (!context_) throw std::bad_alloc();
-    // Kept for every frame: ZSTD_compress2 starts each one anew but keeps the parameters.
+    // Kept for every frame: start() begins each one anew but keeps the parameters.
     check(ZSTD_CCtx_setParameter(context_.get(), ZSTD_c_compressionLevel, level), "zstd level");
     check(ZSTD_CCtx_setParameter(context_.get(), ZSTD_c_checksumFlag, 1), "zstd checksum");
 }
 
 ZstdCompressor::~ZstdCompressor() = default;
 
-std::string_view ZstdCompressor::compress(std::string_view bytes) {
-    const std::size_t bound = ZSTD_compressBound(bytes.size());
-    if (ZSTD_isError(bound)) throw std::runtime_error("zstd: value too large");
-    if (bound > capacity_) {
-        // Not zero-filled: zstd writes what it hands back.
-        buffer_.reset();
-        capacity_ = 0;
-        buffer_ = std::make_unique_for_overwrite<char[]>(bound);
-        capacity_ = bound;
+void ZstdCompressor::start() noexcept {
+    // Keeps the parameters; only fails for a null context, which the constructor refused.
+    static_cast<void>(ZSTD_CCtx_reset(context_.get(), ZSTD_reset_session_only));
+}
+
+void ZstdCompressor::start(std::size_t size) {
+    start();
+    check(ZSTD_CCtx_setPledgedSrcSize(context_.get(), size), "zstd size");
+}
+
+void ZstdCompressor::add(std::string_view bytes, ByteBuffer& frame) {
+    if (!bytes.empty()) compress(bytes, false, frame);
+}
+
+void ZstdCompressor::end(ByteBuffer& frame) { compress({}, true, frame); }
+
+void ZstdCompressor::compress(std::string_view bytes, bool last, ByteBuffer& frame) {
+    ZSTD_inBuffer in{bytes.data(), bytes.size(), 0};
+    for (;;) {
+        // Room for all the output these bytes can give, so that one call mostly takes them all.
+        const std::size_t room = ZSTD_compressBound(in.size - in.pos) + ZSTD_CStreamOutSize();
+        const std::size_t used = frame.size();
+        frame.resize_for_overwrite(used + room);
+        ZSTD_outBuffer out{frame.data() + used, room, 0};
+        const std::size_t left = ZSTD_compressStream2(context_.get(), &out, &in, last ? ZSTD_e_end : ZSTD_e_continue);
+        frame.resize_for_overwrite(used + out.pos);
+        check(left, "zstd compress");
+        if (last ? left == 0 : in.pos == in.size) return;
     }
-    const std::size_t size = ZSTD_compress2(context_.get(), buffer_.get(), capacity_, bytes.data(), bytes.size());
-    check(size, "zstd compress");
-    return {buffer_.get(), size};
 }
 
 ZstdDecompressor::ZstdDecompressor() : context_(ZSTD_createDCtx()) {
@@ -50,17 +66,14 @@ ZstdDecompressor::ZstdDecompressor() : context_(ZSTD_createDCtx()) {
 
 ZstdDecompressor::~ZstdDecompressor() = default;
 
-void ZstdDecompressor::decompress(std::string_view frame, std::size_t max_size, ByteBuffer& content) {
-    const unsigned long long size = ZSTD_getFrameContentSize(frame.data(), frame.size());
-    if (size == ZSTD_CONTENTSIZE_ERROR || size == ZSTD_CONTENTSIZE_UNKNOWN)
-        throw std::runtime_error("zstd: not a frame with its content size");
-    if (size > max_size) throw std::runtime_error("zstd: content larger than the bound");
-    content.resize_for_overwrite(static_cast<std::size_t>(size));
-    // ZSTD_decompressDCtx checks the frame's content checksum and fails when it does not match.
+void ZstdDecompressor::decompress(std::string_view frame, std::size_t size, ByteBuffer& content) {
+    content.resize_for_overwrite(size);
+    // ZSTD_decompressDCtx checks the frame's content checksum and fails when it does not match,
+    // and when the content does not fit in `size` bytes.
     const std::size_t written =
         ZSTD_decompressDCtx(context_.get(), content.data(), content.size(), frame.data(), frame.size());
     check(written, "zstd decompress");
-    if (written != content.size()) throw std::runtime_error("zstd: content shorter than its frame says");
+    if (written != size) throw std::runtime_error("zstd: content shorter than kept");
 }
 
 }  // namespace quorvane

@@ -176,7 +176,7 @@ TEST_F(ExtractionCacheTest, AnotherReaderVersionFindsNothing) {
     {
         ExtractionCache cache(settings);
         UnitMatcher unused({"x"});
-        RecordingSink recorder(unused, 1 << 20);
+        RecordingSink recorder(unused, 1 << 20, cache.pools());
         recorder.add_unit("行1", "alpha1");
         cache.store(key, *recorder.finish());
     }
@@ -240,15 +240,11 @@ TEST_F(ExtractionCacheTest, DamagedDatabaseIsSetAsideAndMadeAnew) {
     EXPECT_EQ(search_once(path, {"alpha1"}, &settings).hits, 1u);
 }
 
-// A kept reading whose bytes changed fails its checksum: dropped without a word, the file read
-// again, and kept anew.
-TEST_F(ExtractionCacheTest, ReadingWithAWrongChecksumIsDroppedAndReadAgain) {
-    const std::string path = dir.file("a.docx");
-    write_docx(path, "alpha1 " + std::string(2000, 'z'));
-    let_settle(path);
-    const Searched first = search_once(path, {"alpha1"}, &settings);
-    {
-        SqliteDb db(cache_database_path(settings.folder), false);
+// A kept reading whose bytes changed fails its checksum, and one whose kept size is not its own
+// (a damaged row) cannot be the reading either: dropped without a word, the file read again,
+// and kept anew.
+TEST_F(ExtractionCacheTest, DamagedReadingIsDroppedAndReadAgain) {
+    const auto flip_a_byte = [](SqliteDb& db) {
         SqliteStatement select(db, "SELECT frame FROM frames");
         ASSERT_TRUE(select.step());
         std::string reading(select.column_blob(0));
@@ -257,12 +253,58 @@ TEST_F(ExtractionCacheTest, ReadingWithAWrongChecksumIsDroppedAndReadAgain) {
         SqliteStatement update(db, "UPDATE frames SET frame = ?1");
         update.bind_blob(1, reading);
         update.step();
+    };
+    const auto set_size = [](const char* size) {
+        return [size](SqliteDb& db) { db.exec(("UPDATE readings SET content_bytes = " + std::string(size)).c_str()); };
+    };
+    const std::pair<const char*, std::function<void(SqliteDb&)>> damages[] = {
+        {"a byte of the frame", flip_a_byte},
+        {"size + 1", set_size("content_bytes + 1")},
+        {"size - 1", set_size("content_bytes - 1")},
+        {"size 0", set_size("0")},
+        {"size -1", set_size("-1")},
+        {"size past the bound", set_size("1 << 40")},
+    };
+    const std::string path = dir.file("a.docx");
+    write_docx(path, "alpha1 " + std::string(2000, 'z'));
+    let_settle(path);
+    const Searched first = search_once(path, {"alpha1"}, &settings);
+    for (const auto& [damage, apply] : damages) {
+        SCOPED_TRACE(damage);
+        {
+            SqliteDb db(cache_database_path(settings.folder), false);
+            apply(db);
+        }
+        const Searched damaged = search_once(path, {"alpha1"}, &settings);
+        EXPECT_EQ(damaged.hits, 0u);
+        EXPECT_EQ(damaged.matches, first.matches);
+        EXPECT_EQ(damaged.diagnostics, "");
+        EXPECT_EQ(search_once(path, {"alpha1"}, &settings).hits, 1u);
     }
-    const Searched damaged = search_once(path, {"alpha1"}, &settings);
-    EXPECT_EQ(damaged.hits, 0u);
-    EXPECT_EQ(damaged.matches, first.matches);
-    EXPECT_EQ(damaged.diagnostics, "");
-    EXPECT_EQ(search_once(path, {"alpha1"}, &settings).hits, 1u);
+}
+
+// A reading recorded in many pieces (each compressed as it fills) is kept and replayed whole.
+TEST_F(ExtractionCacheTest, LongReadingIsKeptWhole) {
+    const std::string path = dir.file("long.docx");
+    std::string body;
+    for (int i = 0; i < 20000; ++i)
+        body += "<w:p><w:r><w:t>段落" + std::to_string(i) + (i % 997 == 0 ? " alpha1" : "") + "</w:t></w:r></w:p>";
+    write_zip(path, {{"word/document.xml",
+                      R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)" +
+                          body + "</w:body></w:document>",
+                      false}});
+    let_settle(path);
+    const std::vector<std::string> keywords = {"alpha1", "段落1999", "0"};
+    const Searched read = search_once(path, keywords, nullptr);
+    ASSERT_EQ(total(read), 21);
+    const Searched filling = search_once(path, keywords, &settings);
+    const Searched replayed = search_once(path, keywords, &settings);
+    EXPECT_EQ(filling.matches, read.matches);
+    EXPECT_EQ(replayed.matches, read.matches);
+    EXPECT_EQ(replayed.hits, 1u);
+    SqliteDb db(cache_database_path(settings.folder), false);
+    // Past several pieces of the recorder.
+    EXPECT_GT(db.query_int("SELECT content_bytes FROM readings"), 3 << 17);
 }
 
 // Past the bound, the readings used longest ago go first.
