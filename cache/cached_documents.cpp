@@ -30,11 +30,7 @@ void CachedDocuments::read(FileKind kind, const std::string& path, ReaderContext
         read_document(kind, path, context, out);
         return;
     }
-    if (std::optional<CachedReading> kept = cache_.find(*key)) {
-        kept->replay(path, out);
-        cache_.recycle(std::move(*kept));
-        return;
-    }
+    if (cache_.replay(*key, path, out)) return;
     RecordingSink recorder(out, cache_.max_reading_bytes(), cache_.pools());
     read_document(kind, path, context, recorder);
     if (recorder.problem()) out.report_problem(*recorder.problem());

@@ -1,9 +1,12 @@
 // The record of a reading: its byte form, its replay, and the sink that makes it.
 #include "cache/cached_reading.hpp"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "cache/zstd_codec.hpp"
 
@@ -39,92 +42,125 @@ void append_text(ByteBuffer& out, std::string_view text) {
     out.append(text);
 }
 
-// Reads the records of a byte form one after the other, every length checked.
-class Reader {
-public:
-    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
+constexpr int PROBLEM_KINDS = static_cast<int>(ProblemKind::no_text) + 1;
 
-    bool at_end() const { return pos_ == bytes_.size(); }
-    char tag() {
-        if (pos_ >= bytes_.size()) throw std::runtime_error("cached reading: cut short");
-        return bytes_[pos_++];
-    }
-    std::string_view text() {
+// One record of a byte form: its tag and texts.
+struct Record {
+    char tag = 0;
+    std::string_view first;
+    std::string_view second;
+};
+
+// Reads the record at `pos` of `bytes` (the first bytes of a byte form) into `record`; gives
+// where the next one starts, or nothing when `bytes` ends before this one does. Throws
+// DamagedReading on what cannot be a record.
+std::optional<std::size_t> read_record(std::string_view bytes, std::size_t pos, Record& record) {
+    if (pos >= bytes.size()) return std::nullopt;
+    record.tag = bytes[pos++];
+    int texts = 2;
+    if (record.tag == TAG_END)
+        texts = 0;
+    else if (record.tag == TAG_COUNT_ONLY)
+        texts = 1;
+    else if (record.tag != TAG_UNIT && record.tag != TAG_VALID_UNIT && record.tag != TAG_DIAGNOSTIC &&
+             record.tag != TAG_PROBLEM)
+        throw DamagedReading("cached reading: unknown record");
+    for (int text = 0; text < texts; ++text) {
         std::uint64_t length = 0;
         for (int shift = 0;; shift += 7) {
-            if (pos_ >= bytes_.size() || shift > 63) throw std::runtime_error("cached reading: bad length");
-            const auto byte = static_cast<unsigned char>(bytes_[pos_++]);
+            if (pos >= bytes.size()) return std::nullopt;
+            if (shift > 63) throw DamagedReading("cached reading: bad length");
+            const auto byte = static_cast<unsigned char>(bytes[pos++]);
             length |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
             if (!(byte & 0x80)) break;
         }
-        if (length > bytes_.size() - pos_) throw std::runtime_error("cached reading: text past the end");
-        const std::string_view text = bytes_.substr(pos_, length);
-        pos_ += length;
-        return text;
+        if (length > bytes.size() - pos) return std::nullopt;
+        (text == 0 ? record.first : record.second) = bytes.substr(pos, length);
+        pos += length;
     }
-
-private:
-    std::string_view bytes_;
-    std::size_t pos_ = 0;
-};
-
-constexpr int PROBLEM_KINDS = static_cast<int>(ProblemKind::no_text) + 1;
-
-// Walks the records of `bytes`, calling `on_call(tag, reader)` for each call record; returns
-// the closing problem. Throws std::runtime_error on anything malformed.
-template <typename OnCall>
-std::optional<ReadProblem> walk(std::string_view bytes, OnCall&& on_call) {
-    if (bytes.substr(0, MAGIC.size()) != MAGIC) throw std::runtime_error("cached reading: not a reading");
-    Reader reader(bytes.substr(MAGIC.size()));
-    for (;;) {
-        const char tag = reader.tag();
-        if (tag == TAG_END || tag == TAG_PROBLEM) {
-            std::optional<ReadProblem> problem;
-            if (tag == TAG_PROBLEM) {
-                const std::string_view kind = reader.text();
-                if (kind.size() != 1 || kind[0] < 0 || kind[0] >= PROBLEM_KINDS)
-                    throw std::runtime_error("cached reading: unknown problem");
-                problem = ReadProblem{static_cast<ProblemKind>(kind[0]), std::string(reader.text())};
-            }
-            if (!reader.at_end()) throw std::runtime_error("cached reading: bytes after the end");
-            return problem;
-        }
-        if (tag != TAG_UNIT && tag != TAG_VALID_UNIT && tag != TAG_COUNT_ONLY && tag != TAG_DIAGNOSTIC)
-            throw std::runtime_error("cached reading: unknown record");
-        on_call(tag, reader);
-    }
+    if (record.tag == TAG_PROBLEM &&
+        (record.first.size() != 1 || record.first[0] < 0 || record.first[0] >= PROBLEM_KINDS))
+        throw DamagedReading("cached reading: unknown problem");
+    return pos;
 }
 
 }  // namespace
 
-CachedReading CachedReading::parse(ByteBuffer bytes) {
-    walk(bytes.view(), [](char tag, Reader& reader) {
-        reader.text();
-        if (tag != TAG_COUNT_ONLY) reader.text();
-    });
-    CachedReading reading;
-    reading.bytes_ = std::move(bytes);
-    return reading;
-}
-
-void CachedReading::replay(const std::string& path, UnitSink& out) const {
-    std::optional<ReadProblem> problem = walk(bytes_.view(), [&](char tag, Reader& reader) {
-        const std::string_view first = reader.text();
-        switch (tag) {
-            case TAG_UNIT:
-                out.add_unit(first, reader.text());
-                break;
-            case TAG_VALID_UNIT:
-                out.add_valid_unit(first, reader.text());
-                break;
-            case TAG_COUNT_ONLY:
-                out.add_count_only(first);
-                break;
-            default:
-                out.diagnose(first, path, reader.text());
-                break;
+void replay_reading(std::string_view frame, std::size_t size, ZstdDecompressor& decompressor, ByteBuffer& buffer,
+                    const std::string& path, UnitSink& out) {
+    struct Diagnostic {
+        std::string operation;
+        std::string cause;
+    };
+    std::vector<Diagnostic> diagnostics;
+    std::optional<ReadProblem> problem;
+    bool closed = false;
+    std::size_t given = 0;  // bytes of the byte form decompressed so far
+    // The buffer holds [start, end): the bytes not replayed yet, a record cut by the piece's
+    // end at most, moved to the front before the next piece.
+    buffer.resize_for_overwrite(std::max(buffer.capacity(), PIECE_BYTES));
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool magic_checked = false;
+    decompressor.start(frame);
+    for (;;) {
+        const std::string_view bytes(buffer.data(), end);
+        if (!magic_checked && end >= MAGIC.size()) {
+            if (bytes.substr(0, MAGIC.size()) != MAGIC) throw DamagedReading("cached reading: not a reading");
+            start = MAGIC.size();
+            magic_checked = true;
         }
-    });
+        Record record;
+        while (magic_checked && !closed) {
+            const std::optional<std::size_t> next = read_record(bytes, start, record);
+            if (!next) break;
+            start = *next;
+            switch (record.tag) {
+                case TAG_UNIT:
+                    out.add_unit(record.first, record.second);
+                    break;
+                case TAG_VALID_UNIT:
+                    out.add_valid_unit(record.first, record.second);
+                    break;
+                case TAG_COUNT_ONLY:
+                    out.add_count_only(record.first);
+                    break;
+                case TAG_DIAGNOSTIC:
+                    diagnostics.push_back({std::string(record.first), std::string(record.second)});
+                    break;
+                case TAG_PROBLEM:
+                    problem = ReadProblem{static_cast<ProblemKind>(record.first[0]), std::string(record.second)};
+                    closed = true;
+                    break;
+                default:  // TAG_END
+                    closed = true;
+                    break;
+            }
+        }
+        if (closed && start != end) throw DamagedReading("cached reading: bytes after the end");
+        if (decompressor.done()) break;
+        // What is left (a record the piece cut) to the front; a record longer than the buffer
+        // makes it grow.
+        if (start > 0) {
+            std::memmove(buffer.data(), buffer.data() + start, end - start);
+            end -= start;
+            start = 0;
+        }
+        if (end == buffer.size()) buffer.resize_for_overwrite(buffer.size() * 2);
+        std::size_t read = 0;
+        try {
+            read = decompressor.read(buffer.data() + end, buffer.size() - end);
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (const std::runtime_error& failure) {
+            throw DamagedReading(failure.what());
+        }
+        end += read;
+        given += read;
+        if (given > size) throw DamagedReading("cached reading: longer than kept");
+    }
+    if (!closed || given != size) throw DamagedReading("cached reading: cut short");
+    for (const Diagnostic& diagnostic : diagnostics) out.diagnose(diagnostic.operation, path, diagnostic.cause);
     if (problem) out.report_problem(std::move(*problem));
 }
 

@@ -1,10 +1,11 @@
-// A document's reading as the extraction cache keeps it: the calls its reader made on the sink,
-// in order, and the problem it noted; the sink that records them while passing them on.
+// A document's reading as the extraction cache keeps it (the calls its reader made on the sink,
+// in order, and the problem it noted): its replay, and the sink that records it.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,29 +17,24 @@
 
 namespace quorvane {
 
-// The places (location, text, and whether the reader vouched for their UTF-8), count-only
-// texts and diagnostics of one reading, in the order the reader gave them, and the file's
-// problem. Replayed into a sink, it makes exactly the calls the reader made, so a matcher gives
-// the same results for any keywords and matching options.
-class CachedReading {
+class ZstdDecompressor;
+
+// A kept reading that proves damaged as it is replayed: its frame fails zstd's checks (its
+// checksum among them) or its byte form is not a whole, well-formed reading.
+class DamagedReading : public std::runtime_error {
 public:
-    // The reading held in `bytes` (as serialized() gives them). Throws std::runtime_error when
-    // they are not a whole, well-formed reading.
-    static CachedReading parse(ByteBuffer bytes);
-
-    // The reading as bytes: the calls, then the problem.
-    std::string_view serialized() const { return bytes_.view(); }
-
-    // The reading's buffer, handed over (its memory to be used again).
-    ByteBuffer release() && { return std::move(bytes_); }
-
-    // Makes the recorded calls on `out` (diagnostics for the file at `path`) and notes the
-    // recorded problem in it. Lets out only what `out` throws.
-    void replay(const std::string& path, UnitSink& out) const;
-
-private:
-    ByteBuffer bytes_;
+    using std::runtime_error::runtime_error;
 };
+
+// Replays the reading kept in the zstd frame `frame`, whose byte form is `size` bytes, into
+// `out` as it is decompressed through `buffer` (its memory used: a piece of some hundred KiB,
+// more for a longer call): the calls its reader made on the sink in the order it made them,
+// then the diagnostic lines (for the file at `path`), once the frame proved whole, and the
+// problem it noted; so a matcher gives the same results for any keywords and matching options.
+// Throws DamagedReading when the frame or its reading is damaged, `out` then holding part of
+// the reading; lets out what `out` throws.
+void replay_reading(std::string_view frame, std::size_t size, ZstdDecompressor& decompressor, ByteBuffer& buffer,
+                    const std::string& path, UnitSink& out);
 
 // A reading as it is stored: the byte form compressed into one zstd frame, and its size.
 struct KeptReading {

@@ -66,7 +66,7 @@ constexpr std::size_t MAX_READING_BYTES = std::size_t{512} << 20;
 constexpr int ZSTD_LEVEL = 1;
 // What a row costs besides its reading and path: the key's numbers and the index entries.
 constexpr std::int64_t ROW_OVERHEAD_BYTES = 96;
-// A read connection's frame buffer is kept only while it holds at most this much.
+// A read connection's buffers are kept only while they hold at most this much.
 constexpr std::size_t MAX_IDLE_FRAME_BYTES = std::size_t{16} << 20;
 
 std::int64_t now_ms() {
@@ -148,6 +148,7 @@ struct ExtractionCache::ReadConnection {
     SqliteStatement select_key;
     ByteBuffer frame;  // the frame read last, its memory used again for the next
     ZstdDecompressor decompressor;
+    ByteBuffer piece;  // the replay's pieces of a reading, its memory used again for the next
 };
 
 ExtractionCache::ExtractionCache(CacheSettings settings)
@@ -219,25 +220,27 @@ std::unique_ptr<ExtractionCache::ReadConnection> ExtractionCache::take_reader() 
 void ExtractionCache::give_back_reader(std::unique_ptr<ReadConnection> reader) {
     reader->select_key.reset();
     if (reader->frame.capacity() > MAX_IDLE_FRAME_BYTES) reader->frame = ByteBuffer();
+    if (reader->piece.capacity() > MAX_IDLE_FRAME_BYTES) reader->piece = ByteBuffer();
     const std::lock_guard lock(pool_mutex_);
     idle_readers_.push_back(std::move(reader));
 }
 
-void ExtractionCache::recycle(CachedReading reading) { pools_.give_back(std::move(reading).release()); }
-
-std::optional<CachedReading> ExtractionCache::find(const FileKey& key) {
-    if (off_.load()) return std::nullopt;
+bool ExtractionCache::replay(const FileKey& key, const std::string& path, UnitSink& out) {
+    if (off_.load()) return false;
+    std::unique_ptr<ReadConnection> reader;
+    std::int64_t content_bytes = 0;
+    std::int64_t last_used = 0;
     try {
-        std::unique_ptr<ReadConnection> reader = take_reader();
+        reader = take_reader();
         SqliteStatement& select_key = reader->select_key;
         select_key.bind_blob(1, key.path);
         if (!select_key.step()) {
             give_back_reader(std::move(reader));
-            return std::nullopt;
+            return false;
         }
         const std::int64_t id = select_key.column_int(0);
-        const std::int64_t last_used = select_key.column_int(7);
-        const std::int64_t content_bytes = select_key.column_int(8);
+        last_used = select_key.column_int(7);
+        content_bytes = select_key.column_int(8);
         const FileKey kept{key.path,
                            select_key.column_int(1),
                            select_key.column_int(2),
@@ -248,39 +251,40 @@ std::optional<CachedReading> ExtractionCache::find(const FileKey& key) {
         if (kept != key) {
             // The file changed: it is read again, and its new reading replaces this one.
             give_back_reader(std::move(reader));
-            return std::nullopt;
+            return false;
         }
-        std::optional<CachedReading> reading;
         // Read while the key's statement still steps: the frame of the same snapshot. A size
         // past the bound is a damaged row: dropped like a damaged frame.
-        if (content_bytes > 0 && static_cast<std::uint64_t>(content_bytes) <= max_reading_bytes() &&
-            reader->db.read_blob("frames", "frame", id, reader->frame)) {
-            ByteBuffer bytes = pools_.take_buffer();
-            try {
-                reader->decompressor.decompress(reader->frame.view(), static_cast<std::size_t>(content_bytes), bytes);
-                reading = CachedReading::parse(std::move(bytes));
-            } catch (const std::bad_alloc&) {
-                throw;
-            } catch (const std::exception&) {
-                // A wrong checksum or a damaged reading: dropped, and the file read again.
-                pools_.give_back(std::move(bytes));
-            }
-        }
-        give_back_reader(std::move(reader));
-        if (!reading) {
+        const bool found = content_bytes > 0 && static_cast<std::uint64_t>(content_bytes) <= max_reading_bytes() &&
+                           reader->db.read_blob("frames", "frame", id, reader->frame);
+        // The frame is in memory: the read ends before the replay.
+        select_key.reset();
+        if (!found) {
+            give_back_reader(std::move(reader));
             enqueue(PendingWrite{PendingWrite::Kind::drop, key, {}});
-            return reading;
+            return false;
         }
-        hits_.fetch_add(1);
-        if (now_ms() - last_used >= settings_.use_precision_ms)
-            enqueue(PendingWrite{PendingWrite::Kind::touch, key, {}});
-        return reading;
     } catch (const std::bad_alloc&) {
-        return std::nullopt;
+        return false;
     } catch (const std::exception& failure) {
         fail(failure);
-        return std::nullopt;
+        return false;
     }
+    try {
+        replay_reading(reader->frame.view(), static_cast<std::size_t>(content_bytes), reader->decompressor,
+                       reader->piece, path, out);
+    } catch (const DamagedReading&) {
+        // A wrong checksum or a damaged reading: what reached `out` is forgotten, the reading
+        // dropped, and the file read again.
+        give_back_reader(std::move(reader));
+        out.restart();
+        enqueue(PendingWrite{PendingWrite::Kind::drop, key, {}});
+        return false;
+    }
+    give_back_reader(std::move(reader));
+    hits_.fetch_add(1);
+    if (now_ms() - last_used >= settings_.use_precision_ms) enqueue(PendingWrite{PendingWrite::Kind::touch, key, {}});
+    return true;
 }
 
 void ExtractionCache::store(const FileKey& key, KeptReading reading) {
@@ -288,14 +292,10 @@ void ExtractionCache::store(const FileKey& key, KeptReading reading) {
         pools_.give_back(std::move(reading.frame));
         return;
     }
-    try {
-        enqueue(PendingWrite{PendingWrite::Kind::store, key, std::move(reading)});
-    } catch (const std::bad_alloc&) {
-        // No memory to queue the reading: it is not kept.
-    }
+    enqueue(PendingWrite{PendingWrite::Kind::store, key, std::move(reading)});
 }
 
-void ExtractionCache::enqueue(PendingWrite write) {
+void ExtractionCache::enqueue(PendingWrite write) noexcept {
     const std::size_t bytes = write.reading.frame.size() + write.key.path.size();
     {
         const std::lock_guard lock(queue_mutex_);
@@ -303,9 +303,14 @@ void ExtractionCache::enqueue(PendingWrite write) {
             pools_.give_back(std::move(write.reading.frame));
             return;
         }
+        try {
+            queue_.push_back(std::move(write));
+        } catch (const std::bad_alloc&) {
+            // No memory to queue it: the write is dropped, which only leaves the cache as it is.
+            return;
+        }
         queued_bytes_ += bytes;
         ++queued_count_;
-        queue_.push_back(std::move(write));
     }
     queue_changed_.notify_all();
 }

@@ -43,13 +43,12 @@ struct CacheSettings {
 // is stored as a zstd frame with a checksum of its content; one that fails it is dropped and
 // its file read again.
 //
-// Threads: find() and store() may be called from any number of threads at once. Each lookup
-// uses a read connection of its own for its time (from a pool under `pool_mutex_`), and each
-// recording a compressor of its own; readings are decompressed and frames compressed into
-// buffers used before (compressors and buffers from `pools()`); the writes go through a queue
-// (under `queue_mutex_`) to the one writer thread, which owns the write connection and commits
-// them in batches, so that a search thread never waits for a write. A store that finds the
-// queue full is dropped rather than wait.
+// Threads: replay() and store() may be called from any number of threads at once. Each replay
+// uses a read connection of its own for its time (from a pool under `pool_mutex_`), with the
+// connection's own buffers and decompressor, and each recording a compressor and buffers of its
+// own (from `pools()`); the writes go through a queue (under `queue_mutex_`) to the one writer
+// thread, which owns the write connection and commits them in batches, so that a search thread
+// never waits for a write. A store that finds the queue full is dropped rather than wait.
 class ExtractionCache {
 public:
     // Opens the cache in `settings.folder`, which is made (mode 0700) with the database file
@@ -63,24 +62,25 @@ public:
     // Whether the cache is in use (it was opened and nothing has gone wrong since).
     bool usable() const { return !off_.load(); }
 
-    // The reading kept for exactly `key`; nothing when none is, the kept one is for another
-    // key, or it fails its checksum (then it is dropped). A reading found is marked as used.
-    std::optional<CachedReading> find(const FileKey& key);
+    // Replays the reading kept for exactly `key` into `out` (replay_reading: diagnostics for the
+    // file at `path`) and returns true, the reading marked as used. Returns false, `out` given
+    // nothing, when none is kept for that key; and when the kept one proves damaged (a wrong
+    // checksum) as it is replayed, which is dropped, `out` restarted (UnitSink::restart). Lets
+    // out what `out` throws.
+    bool replay(const FileKey& key, const std::string& path, UnitSink& out);
 
     // Keeps `reading` (as a RecordingSink made it) for `key`, replacing what was kept for its
     // path; queued for the writer.
     void store(const FileKey& key, KeptReading reading);
 
-    // The compressors and buffers that recordings use (RecordingSink) and that stores and
-    // lookups give back, so that a search does not allocate and touch new memory per file.
+    // The compressors and buffers that recordings use (RecordingSink) and that stores give
+    // back, so that a search does not allocate and touch new memory per file.
     ReadingPools& pools() { return pools_; }
-    // Gives a replayed reading's buffer back to the pools.
-    void recycle(CachedReading reading);
 
     // The largest reading kept (bytes before compression).
     std::size_t max_reading_bytes() const;
 
-    // Readings found and replayed so far (the others were read from their files).
+    // Readings replayed so far (the others were read from their files).
     std::uint64_t hits() const { return hits_.load(); }
 
     // Waits until every write queued so far is committed (or dropped after a failure).
@@ -97,7 +97,7 @@ private:
     void open();
     std::unique_ptr<ReadConnection> take_reader();
     void give_back_reader(std::unique_ptr<ReadConnection> reader);
-    void enqueue(PendingWrite write);
+    void enqueue(PendingWrite write) noexcept;
     void run_writer();
     void write_batch(std::deque<PendingWrite>& batch);
     void prune();

@@ -11,6 +11,9 @@ namespace quorvane {
 
 namespace {
 
+// The largest window a frame may ask for: 8 MiB (the compressor's are 512 KiB at most).
+constexpr int MAX_WINDOW_LOG = 23;
+
 void check(std::size_t result, const char* operation) {
     if (ZSTD_isError(result)) throw std::runtime_error(std::string(operation) + ": " + ZSTD_getErrorName(result));
 }
@@ -62,18 +65,36 @@ void ZstdCompressor::compress(std::string_view bytes, bool last, ByteBuffer& fra
 
 ZstdDecompressor::ZstdDecompressor() : context_(ZSTD_createDCtx()) {
     if (!context_) throw std::bad_alloc();
+    check(ZSTD_DCtx_setParameter(context_.get(), ZSTD_d_windowLogMax, MAX_WINDOW_LOG), "zstd window");
 }
 
 ZstdDecompressor::~ZstdDecompressor() = default;
 
-void ZstdDecompressor::decompress(std::string_view frame, std::size_t size, ByteBuffer& content) {
-    content.resize_for_overwrite(size);
-    // ZSTD_decompressDCtx checks the frame's content checksum and fails when it does not match,
-    // and when the content does not fit in `size` bytes.
-    const std::size_t written =
-        ZSTD_decompressDCtx(context_.get(), content.data(), content.size(), frame.data(), frame.size());
-    check(written, "zstd decompress");
-    if (written != size) throw std::runtime_error("zstd: content shorter than kept");
+void ZstdDecompressor::start(std::string_view frame) noexcept {
+    // Keeps the parameters; only fails for a null context, which the constructor refused.
+    static_cast<void>(ZSTD_DCtx_reset(context_.get(), ZSTD_reset_session_only));
+    frame_ = frame;
+    frame_pos_ = 0;
+    done_ = false;
+}
+
+std::size_t ZstdDecompressor::read(char* out, std::size_t room) {
+    ZSTD_outBuffer output{out, room, 0};
+    while (!done_ && output.pos == 0) {
+        ZSTD_inBuffer input{frame_.data(), frame_.size(), frame_pos_};
+        const std::size_t left = ZSTD_decompressStream(context_.get(), &output, &input);
+        check(left, "zstd decompress");
+        const bool moved = input.pos != frame_pos_ || output.pos != 0;
+        frame_pos_ = input.pos;
+        if (left == 0) {
+            // The frame's end, its checksum checked by zstd.
+            if (frame_pos_ != frame_.size()) throw std::runtime_error("zstd: bytes after the frame");
+            done_ = true;
+        } else if (!moved) {
+            throw std::runtime_error("zstd: frame cut short");
+        }
+    }
+    return output.pos;
 }
 
 }  // namespace quorvane

@@ -1,5 +1,5 @@
 // zstd wrapped once: a value compressed piece by piece into a frame that carries a checksum of
-// its content, and the frame decompressed and checked.
+// its content, and the frame decompressed piece by piece and checked.
 #pragma once
 
 #include <cstddef>
@@ -49,7 +49,10 @@ private:
     std::unique_ptr<ZSTD_CCtx_s, Free> context_;
 };
 
-// Decompresses frames one after another with one zstd context. Used by one thread at a time.
+// Decompresses frames one after another with one zstd context, each a piece at a time into the
+// caller's buffer. Frames whose window is larger than a few MiB (which no compressor here makes)
+// are refused, so that a damaged header cannot make it allocate much. Used by one thread at a
+// time.
 class ZstdDecompressor {
 public:
     // Throws std::bad_alloc when zstd cannot make its context.
@@ -58,17 +61,24 @@ public:
     ZstdDecompressor(const ZstdDecompressor&) = delete;
     ZstdDecompressor& operator=(const ZstdDecompressor&) = delete;
 
-    // Replaces `content` with the content of the zstd frame `frame`, which must be exactly
-    // `size` bytes (its memory is reused). Throws std::runtime_error when the frame is damaged,
-    // its checksum does not match its content, or its content is not `size` bytes long;
-    // std::bad_alloc.
-    void decompress(std::string_view frame, std::size_t size, ByteBuffer& content);
+    // Starts on the zstd frame `frame`, whose bytes must stay unchanged until it is done.
+    void start(std::string_view frame) noexcept;
+    // Decompresses the next bytes of the content into `out`, at most `room` (more than 0) of
+    // them; returns how many, 0 only once the content is all given and its checksum matched.
+    // Throws std::runtime_error when the frame is damaged, its checksum does not match, it is
+    // cut short, or bytes follow it; std::bad_alloc.
+    std::size_t read(char* out, std::size_t room);
+    // Whether the frame is done, its checksum matched.
+    bool done() const { return done_; }
 
 private:
     struct Free {
         void operator()(ZSTD_DCtx_s* context) const noexcept;
     };
     std::unique_ptr<ZSTD_DCtx_s, Free> context_;
+    std::string_view frame_;
+    std::size_t frame_pos_ = 0;
+    bool done_ = true;
 };
 
 }  // namespace quorvane

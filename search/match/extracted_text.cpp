@@ -38,6 +38,13 @@ ExtractedText::Span ExtractedText::append(std::string_view first, std::string_vi
     return span;
 }
 
+void ExtractedText::restart() {
+    blocks_.clear();
+    units_.clear();
+    extras_.clear();
+    forget_problem();
+}
+
 void ExtractedText::add_unit(std::string_view location, std::string_view text) {
     // Locations are labels the readers make ("Sheet1!A1"); one that would not fit the field is
     // cut, as no label comes near 4 GiB.

@@ -43,6 +43,9 @@ public:
     // Does nothing when no place was added yet or `text` is empty.
     void add_count_only(std::string_view text) override;
 
+    // Forgets the places (a plain text is kept).
+    void restart() override;
+
     bool is_lines() const { return is_lines_; }
     std::size_t unit_count() const { return units_.size(); }
     std::string_view unit_location(std::size_t i) const;

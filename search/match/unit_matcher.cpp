@@ -75,6 +75,15 @@ void UnitMatcher::close_place() {
     open_ = false;
 }
 
+void UnitMatcher::restart() {
+    results_.assign(matchers_.size(), FileMatches());
+    open_ = false;
+    location_.clear();
+    std::fill(counts_.begin(), counts_.end(), 0);
+    for (std::string& preview : previews_) preview.clear();
+    forget_problem();
+}
+
 std::vector<FileMatches> UnitMatcher::take_results() {
     close_place();
     return std::move(results_);

@@ -26,6 +26,7 @@ public:
     void add_unit(std::string_view location, std::string_view text) override;
     void add_valid_unit(std::string_view location, std::string_view text) override;
     void add_count_only(std::string_view text) override;
+    void restart() override;
 
     // Each keyword's records and total, in the keywords' order. The matcher is spent.
     std::vector<FileMatches> take_results();

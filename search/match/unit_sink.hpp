@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -36,6 +37,13 @@ public:
         print_diagnostic(operation, path, cause);
     }
 
+    // Forgets every place and the problem given so far, as if the file's reading had not begun:
+    // a kept reading that the extraction cache replays as it decompresses it, found damaged part
+    // way, is followed by a reading of the file into the same sink. The sinks that a kept
+    // reading is replayed into (UnitMatcher, ExtractedText) can; the others throw
+    // std::logic_error.
+    virtual void restart() { throw std::logic_error("this sink cannot start over"); }
+
     // Notes a problem met while reading: a part that failed while the reading went on, or what
     // stopped it. The first problem noted is the file's; later ones are dropped.
     void report_problem(ReadProblem problem) {
@@ -48,6 +56,9 @@ public:
 
     // The file's problem, if any was noted; the sink no longer holds it.
     std::optional<ReadProblem> take_problem() { return std::exchange(problem_, std::nullopt); }
+
+protected:
+    void forget_problem() { problem_.reset(); }
 
 private:
     std::optional<ReadProblem> problem_;

@@ -181,8 +181,10 @@ TEST_F(ExtractionCacheTest, AnotherReaderVersionFindsNothing) {
         cache.store(key, *recorder.finish());
     }
     ExtractionCache cache(settings);
-    EXPECT_FALSE(cache.find(newer));
-    EXPECT_TRUE(cache.find(key));
+    UnitMatcher matcher({"alpha1"});
+    EXPECT_FALSE(cache.replay(newer, path, matcher));
+    EXPECT_TRUE(cache.replay(key, path, matcher));
+    EXPECT_EQ(matcher.take_results()[0].total, 1);
 }
 
 // The results (for several keywords under each matching option), the problem, the diagnostic
@@ -240,59 +242,81 @@ TEST_F(ExtractionCacheTest, DamagedDatabaseIsSetAsideAndMadeAnew) {
     EXPECT_EQ(search_once(path, {"alpha1"}, &settings).hits, 1u);
 }
 
-// A kept reading whose bytes changed fails its checksum, and one whose kept size is not its own
-// (a damaged row) cannot be the reading either: dropped without a word, the file read again,
-// and kept anew.
+// A DOCX of `paragraphs` paragraphs, every 997th with "alpha1"; its XML cut off at the end when
+// `broken` (the reader then gives the paragraphs before, a diagnostic line and its problem).
+void write_long_docx(const std::string& path, int paragraphs, bool broken = false) {
+    std::string body;
+    for (int i = 0; i < paragraphs; ++i)
+        body += "<w:p><w:r><w:t>段落" + std::to_string(i) + (i % 997 == 0 ? " alpha1" : "") + "</w:t></w:r></w:p>";
+    write_zip(path, {{"word/document.xml",
+                      R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)" +
+                          body + (broken ? "<w:p><w:r>" : "</w:body></w:document>"),
+                      false}});
+}
+
+// A kept reading whose bytes changed fails its checksum (or zstd's checks before it), and one
+// whose kept size is not its own (a damaged row) cannot be the reading either: dropped without
+// a word, the file read again, and kept anew. A reading replayed as it is decompressed may have
+// given much before its damage shows (at its checksum, its last bytes): the results and the
+// diagnostic lines are still those of one reading.
 TEST_F(ExtractionCacheTest, DamagedReadingIsDroppedAndReadAgain) {
-    const auto flip_a_byte = [](SqliteDb& db) {
-        SqliteStatement select(db, "SELECT frame FROM frames");
-        ASSERT_TRUE(select.step());
-        std::string reading(select.column_blob(0));
-        select.reset();
-        reading[reading.size() / 2] ^= 0x20;
-        SqliteStatement update(db, "UPDATE frames SET frame = ?1");
-        update.bind_blob(1, reading);
-        update.step();
+    const auto flip_byte = [](bool last) {
+        return [last](SqliteDb& db) {
+            SqliteStatement select(db, "SELECT frame FROM frames");
+            ASSERT_TRUE(select.step());
+            std::string reading(select.column_blob(0));
+            select.reset();
+            reading[last ? reading.size() - 1 : reading.size() / 2] ^= 0x20;
+            SqliteStatement update(db, "UPDATE frames SET frame = ?1");
+            update.bind_blob(1, reading);
+            update.step();
+        };
     };
     const auto set_size = [](const char* size) {
         return [size](SqliteDb& db) { db.exec(("UPDATE readings SET content_bytes = " + std::string(size)).c_str()); };
     };
     const std::pair<const char*, std::function<void(SqliteDb&)>> damages[] = {
-        {"a byte of the frame", flip_a_byte},
+        {"a byte in the middle of the frame", flip_byte(false)},
+        {"a byte of the checksum", flip_byte(true)},
         {"size + 1", set_size("content_bytes + 1")},
         {"size - 1", set_size("content_bytes - 1")},
         {"size 0", set_size("0")},
         {"size -1", set_size("-1")},
         {"size past the bound", set_size("1 << 40")},
     };
-    const std::string path = dir.file("a.docx");
-    write_docx(path, "alpha1 " + std::string(2000, 'z'));
-    let_settle(path);
-    const Searched first = search_once(path, {"alpha1"}, &settings);
-    for (const auto& [damage, apply] : damages) {
-        SCOPED_TRACE(damage);
-        {
-            SqliteDb db(cache_database_path(settings.folder), false);
-            apply(db);
+    const std::pair<const char*, std::function<void(const std::string&)>> documents[] = {
+        {"short", [](const std::string& path) { write_docx(path, "alpha1 " + std::string(2000, 'z')); }},
+        {"long", [](const std::string& path) { write_long_docx(path, 20000); }},
+        {"long, broken at its end", [](const std::string& path) { write_long_docx(path, 20000, true); }},
+    };
+    for (const auto& [document, write] : documents) {
+        const std::string path = dir.file("a.docx");
+        std::filesystem::remove_all(settings.folder);
+        write(path);
+        let_settle(path);
+        const Searched read = search_once(path, {"alpha1", "0"}, nullptr);
+        const Searched first = search_once(path, {"alpha1", "0"}, &settings);
+        ASSERT_EQ(first.matches, read.matches);
+        ASSERT_EQ(first.diagnostics, read.diagnostics);
+        for (const auto& [damage, apply] : damages) {
+            SCOPED_TRACE(std::string(document) + ": " + damage);
+            {
+                SqliteDb db(cache_database_path(settings.folder), false);
+                apply(db);
+            }
+            const Searched damaged = search_once(path, {"alpha1", "0"}, &settings);
+            EXPECT_EQ(damaged.hits, 0u);
+            EXPECT_EQ(damaged.matches, read.matches);
+            EXPECT_EQ(damaged.diagnostics, read.diagnostics);
+            EXPECT_EQ(search_once(path, {"alpha1", "0"}, &settings).hits, 1u);
         }
-        const Searched damaged = search_once(path, {"alpha1"}, &settings);
-        EXPECT_EQ(damaged.hits, 0u);
-        EXPECT_EQ(damaged.matches, first.matches);
-        EXPECT_EQ(damaged.diagnostics, "");
-        EXPECT_EQ(search_once(path, {"alpha1"}, &settings).hits, 1u);
     }
 }
 
 // A reading recorded in many pieces (each compressed as it fills) is kept and replayed whole.
 TEST_F(ExtractionCacheTest, LongReadingIsKeptWhole) {
     const std::string path = dir.file("long.docx");
-    std::string body;
-    for (int i = 0; i < 20000; ++i)
-        body += "<w:p><w:r><w:t>段落" + std::to_string(i) + (i % 997 == 0 ? " alpha1" : "") + "</w:t></w:r></w:p>";
-    write_zip(path, {{"word/document.xml",
-                      R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><w:body>)" +
-                          body + "</w:body></w:document>",
-                      false}});
+    write_long_docx(path, 20000);
     let_settle(path);
     const std::vector<std::string> keywords = {"alpha1", "段落1999", "0"};
     const Searched read = search_once(path, keywords, nullptr);

@@ -34,58 +34,67 @@ std::string frame_of(ZstdCompressor& compressor, const std::string& value, std::
     return std::string(frame.view());
 }
 
+// The content of `frame`, read `room` bytes at most at a time.
+std::string content_of(ZstdDecompressor& decompressor, std::string_view frame, std::size_t room) {
+    std::string content;
+    std::string piece(room, '\0');
+    decompressor.start(frame);
+    while (const std::size_t read = decompressor.read(piece.data(), room)) content.append(piece, 0, read);
+    EXPECT_TRUE(decompressor.done());
+    return content;
+}
+
 TEST(ZstdCodec, ValuesComeBackWholeWhateverTheirPieces) {
     struct Case {
         std::size_t size;
-        std::size_t piece;  // 0: one known size
+        std::size_t piece;  // compressed in pieces of this size; 0: as one known size
+        std::size_t room;   // decompressed this much at most at a time
     };
-    const Case cases[] = {{0, 0},
-                          {0, 1},
-                          {1, 0},
-                          {1, 1},
-                          {1000, 7},
-                          {300000, 0},
-                          {300000, 131072},
-                          {300000, 4096},
-                          {2000000, 131072},
-                          {2000000, 1000003}};
+    const Case cases[] = {{0, 0, 1},
+                          {0, 1, 7},
+                          {1, 0, 1},
+                          {1, 1, 1 << 17},
+                          {1000, 7, 3},
+                          {300000, 0, 1 << 17},
+                          {300000, 131072, 1000},
+                          {300000, 4096, 1 << 17},
+                          {2000000, 131072, 1 << 17},
+                          {2000000, 1000003, 65537}};
     ZstdCompressor compressor(1);
     ZstdDecompressor decompressor;
-    // A piece given up half way: the next frame starts clean all the same.
+    // A frame given up half way: the next one starts clean all the same.
     {
         ByteBuffer spoilt;
         compressor.start();
         compressor.add(text_of(200000), spoilt);
     }
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.size) + " in pieces of " + std::to_string(c.piece));
+        SCOPED_TRACE(std::to_string(c.size) + " in pieces of " + std::to_string(c.piece) + ", read " +
+                     std::to_string(c.room) + " at a time");
         const std::string value = text_of(c.size);
         const std::string frame = frame_of(compressor, value, c.piece);
         if (c.size >= 300000) {
             EXPECT_LT(frame.size(), value.size() / 3);
         }
-        ByteBuffer content;
-        content.append("left over from before");
-        decompressor.decompress(frame, value.size(), content);
-        EXPECT_EQ(content.view(), value);
+        EXPECT_EQ(content_of(decompressor, frame, c.room), value);
     }
 }
 
-TEST(ZstdCodec, AnotherSizeOrAChangedByteIsRefused) {
+TEST(ZstdCodec, DamagedCutOrFollowedFramesAreRefused) {
     ZstdCompressor compressor(1);
     ZstdDecompressor decompressor;
     const std::string value = text_of(300000);
     const std::string frame = frame_of(compressor, value, 131072);
-    ByteBuffer content;
-    EXPECT_THROW(decompressor.decompress(frame, value.size() - 1, content), std::runtime_error);
-    EXPECT_THROW(decompressor.decompress(frame, value.size() + 1, content), std::runtime_error);
     std::string changed = frame;
     changed[changed.size() / 2] ^= 0x01;
-    EXPECT_THROW(decompressor.decompress(changed, value.size(), content), std::runtime_error);
-    EXPECT_THROW(decompressor.decompress(frame.substr(0, frame.size() - 1), value.size(), content), std::runtime_error);
+    std::string checksum_changed = frame;
+    checksum_changed.back() ^= 0x01;
+    for (const std::string& bad : {changed, checksum_changed, frame.substr(0, frame.size() - 1), frame + "x",
+                                   std::string(), std::string("not a frame")}) {
+        EXPECT_THROW(content_of(decompressor, bad, 1 << 17), std::runtime_error);
+    }
     // The decompressor is fine after its failures.
-    decompressor.decompress(frame, value.size(), content);
-    EXPECT_EQ(content.view(), value);
+    EXPECT_EQ(content_of(decompressor, frame, 1 << 17), value);
 }
 
 }  // namespace
