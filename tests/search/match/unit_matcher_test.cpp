@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "search/match/extracted_text.hpp"
 #include "search/match/keyword_matcher.hpp"
 #include "search/match/unit_matcher.hpp"
 #include "searchrun/keywords.hpp"
@@ -53,6 +54,40 @@ TEST(UnitMatcher, CountsEachKeywordPerPlaceWithItsCountOnlyTexts) {
 
     EXPECT_EQ(results[2].total, 0);
     EXPECT_TRUE(results[2].records.empty());
+}
+
+// Both sinks a kept reading is replayed into forget, when they start over, every place and the
+// problem, and an open place's count-only texts go nowhere: what follows gives what it gives
+// alone.
+TEST(UnitMatcher, StartingOverForgetsEverythingGivenBefore) {
+    const auto give_before = [](UnitSink& sink) {
+        sink.add_unit("1", "鍵 before");
+        sink.add_unit("2", "");
+        sink.add_count_only("鍵 note");
+        sink.report_problem(ProblemKind::damaged, "before");
+        sink.restart();
+        sink.add_count_only("鍵 note with no place: ignored");
+    };
+    const auto give = [](UnitSink& sink) {
+        sink.add_unit("3", "鍵 after");
+        sink.add_count_only("鍵");
+    };
+    for (const MatchOptions options : {MatchOptions{}, MatchOptions{true, true, true}}) {
+        UnitMatcher restarted({"鍵"}, options);
+        give_before(restarted);
+        give(restarted);
+        EXPECT_FALSE(restarted.problem());
+        UnitMatcher alone({"鍵"}, options);
+        give(alone);
+        EXPECT_EQ(restarted.take_results(), alone.take_results());
+    }
+    ExtractedText restarted;
+    give_before(restarted);
+    give(restarted);
+    EXPECT_FALSE(restarted.problem());
+    ASSERT_EQ(restarted.unit_count(), 1u);
+    EXPECT_EQ(restarted.unit_location(0), "3");
+    EXPECT_EQ(restarted.match("鍵").total, 2);
 }
 
 TEST(UnitMatcher, UnderOptionsCountsInTheFoldAndCutsSnippetsFromTheOriginal) {
