@@ -134,10 +134,13 @@ void drop_one(SqliteStatement& drop_frame, SqliteStatement& drop, std::string_vi
 
 }  // namespace
 
-// A connection for lookups, which wait only briefly for a lock.
+// A connection for lookups, which wait only briefly for a lock. Throws SqliteError.
 SqliteDb open_reader(const std::string& path) {
     SqliteDb db(path, false);
     db.set_busy_timeout(READER_BUSY_MS);
+    // A small page cache: a lookup walks a few pages and reads its frame once, and each page
+    // a connection's cache holds is memory first touched (some MiB by default, per connection).
+    db.exec("PRAGMA cache_size=16");
     return db;
 }
 

@@ -94,8 +94,9 @@ std::string usage() {
            "unchanged files only matches: by default in $XDG_CACHE_HOME/quorvane, else\n"
            "~/.cache/quorvane (here: " +
            (cache_folder.empty() ? std::string("none, as neither is set") : cache_folder) +
-           "), at most 2 GiB, the least recently used texts removed past that. A changed file is\n"
-           "read again; results are the same with or without the cache.\n"
+           ").\n"
+           "It holds at most 2 GiB, the least recently used texts removed past that. A changed\n"
+           "file is read again; results are the same with or without the cache.\n"
            "\n"
            "Exit status: 0 rows were written; 1 no rows (or no target file); 2 bad input;\n"
            "3 the output (or the failures file) could not be written; 130 interrupted by Ctrl-C\n"
