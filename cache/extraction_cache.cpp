@@ -55,7 +55,7 @@ constexpr const char* DROP_READING = "DELETE FROM readings WHERE path = ?1";
 constexpr int READER_BUSY_MS = 250;
 constexpr int WRITER_BUSY_MS = 5000;
 // Readings queued for the writer take at most this much memory; more are dropped.
-constexpr std::size_t MAX_QUEUED_BYTES = std::size_t{64} << 20;
+constexpr std::size_t MAX_QUEUED_BYTES = std::size_t{32} << 20;
 // The writer gathers stores for up to this long, or this many bytes, before it commits them.
 constexpr std::chrono::milliseconds BATCH_WAIT{100};
 constexpr std::size_t BATCH_BYTES = std::size_t{8} << 20;

@@ -12,7 +12,7 @@ namespace {
 // Kept at most: a few per search thread, and buffers of this much memory in all (the smaller
 // ones go first to make room for a larger, which a large document will need again).
 constexpr std::size_t MAX_IDLE = 8;
-constexpr std::size_t MAX_IDLE_BUFFER_BYTES = std::size_t{96} << 20;
+constexpr std::size_t MAX_IDLE_BUFFER_BYTES = std::size_t{32} << 20;
 
 }  // namespace
 
