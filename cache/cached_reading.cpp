@@ -166,11 +166,11 @@ void replay_reading(std::string_view frame, std::size_t size, ZstdDecompressor& 
 
 RecordingSink::RecordingSink(UnitSink& target, std::size_t max_bytes, ReadingPools& pools)
     : target_(target), max_bytes_(max_bytes), pools_(pools), compressor_(pools.take_compressor()) {
-    piece_ = pools_.take_buffer();
+    // The frame first: it takes the largest buffer idle, and a piece needs little.
     frame_ = pools_.take_buffer();
+    piece_ = pools_.take_buffer();
     try {
         piece_.append(MAGIC);
-        recorded_ = piece_.size();
     } catch (...) {
         give_up();
     }
@@ -193,6 +193,7 @@ void RecordingSink::compress_piece() {
     if (!started_) compressor_->start();
     started_ = true;
     compressor_->add(piece_.view(), frame_);
+    compressed_ += piece_.size();
     piece_.clear();
 }
 
@@ -200,16 +201,14 @@ void RecordingSink::record(char tag, std::string_view first, std::string_view se
     if (given_up_) return;
     // Tag, two lengths of at most ten bytes, the texts.
     const std::size_t most = 21 + first.size() + second.size();
-    if (recorded_ + most > max_bytes_) {
+    if (compressed_ + piece_.size() + most > max_bytes_) {
         give_up();
         return;
     }
     try {
-        const std::size_t before = piece_.size();
         piece_.push_back(tag);
         append_text(piece_, first);
         if (tag != TAG_COUNT_ONLY) append_text(piece_, second);
-        recorded_ += piece_.size() - before;
         if (piece_.size() >= PIECE_BYTES) compress_piece();
     } catch (...) {
         give_up();
@@ -240,15 +239,14 @@ std::optional<KeptReading> RecordingSink::finish() {
     if (given_up_) return std::nullopt;
     given_up_ = true;
     try {
-        const std::size_t before = piece_.size();
         if (problem()) {
+            const char kind = static_cast<char>(problem()->kind);
             piece_.push_back(TAG_PROBLEM);
-            append_text(piece_, std::string(1, static_cast<char>(problem()->kind)));
+            append_text(piece_, std::string_view(&kind, 1));
             append_text(piece_, problem()->detail);
         } else {
             piece_.push_back(TAG_END);
         }
-        recorded_ += piece_.size() - before;
         // A reading held whole in its piece (most are) is compressed as one known size.
         if (!started_) {
             compressor_->start(piece_.size());
@@ -261,7 +259,7 @@ std::optional<KeptReading> RecordingSink::finish() {
         frame_.clear();
         return std::nullopt;
     }
-    return KeptReading{std::exchange(frame_, ByteBuffer()), recorded_};
+    return KeptReading{std::exchange(frame_, ByteBuffer()), compressed_};
 }
 
 }  // namespace quorvane

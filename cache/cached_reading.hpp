@@ -76,10 +76,10 @@ private:
     ReadingPools& pools_;
     std::unique_ptr<ZstdCompressor> compressor_;
     bool given_up_ = false;
-    bool started_ = false;      // whether the compressor's frame is started
-    std::size_t recorded_ = 0;  // bytes of the byte form so far
-    ByteBuffer piece_;          // the byte form's latest bytes, not yet compressed
-    ByteBuffer frame_;          // the compressed byte form so far
+    bool started_ = false;        // whether the compressor's frame is started
+    std::size_t compressed_ = 0;  // bytes of the byte form handed to the compressor so far
+    ByteBuffer piece_;            // the byte form's latest bytes, not yet compressed
+    ByteBuffer frame_;            // the compressed byte form so far
 };
 
 }  // namespace quorvane

@@ -201,22 +201,15 @@ std::size_t ExtractionCache::max_reading_bytes() const {
     return static_cast<std::size_t>(std::clamp<std::int64_t>(settings_.max_bytes, 0, MAX_READING_BYTES));
 }
 
-namespace {
-
-// The item last given back to `idle` (guarded by `mutex`); null when none is idle.
-template <typename Item>
-std::unique_ptr<Item> take_idle(std::mutex& mutex, std::vector<std::unique_ptr<Item>>& idle) {
-    const std::lock_guard lock(mutex);
-    if (idle.empty()) return nullptr;
-    std::unique_ptr<Item> item = std::move(idle.back());
-    idle.pop_back();
-    return item;
-}
-
-}  // namespace
-
 std::unique_ptr<ExtractionCache::ReadConnection> ExtractionCache::take_reader() {
-    if (std::unique_ptr<ReadConnection> reader = take_idle(pool_mutex_, idle_readers_)) return reader;
+    {
+        const std::lock_guard lock(pool_mutex_);
+        if (!idle_readers_.empty()) {
+            std::unique_ptr<ReadConnection> reader = std::move(idle_readers_.back());
+            idle_readers_.pop_back();
+            return reader;
+        }
+    }
     return std::make_unique<ReadConnection>(database_path_);
 }
 

@@ -14,6 +14,8 @@ namespace {
 constexpr std::size_t MAX_IDLE = 8;
 constexpr std::size_t MAX_IDLE_BUFFER_BYTES = std::size_t{32} << 20;
 
+bool smaller(const ByteBuffer& a, const ByteBuffer& b) { return a.capacity() < b.capacity(); }
+
 }  // namespace
 
 ReadingPools::ReadingPools(int zstd_level) : zstd_level_(zstd_level) {
@@ -46,12 +48,9 @@ void ReadingPools::give_back(std::unique_ptr<ZstdCompressor> compressor) noexcep
 ByteBuffer ReadingPools::take_buffer() noexcept {
     const std::lock_guard lock(mutex_);
     if (buffers_.empty()) return {};
-    const auto largest =
-        std::max_element(buffers_.begin(), buffers_.end(),
-                         [](const ByteBuffer& a, const ByteBuffer& b) { return a.capacity() < b.capacity(); });
+    const auto largest = std::max_element(buffers_.begin(), buffers_.end(), smaller);
     ByteBuffer buffer = std::move(*largest);
     buffers_.erase(largest);
-    idle_bytes_ -= buffer.capacity();
     buffer.clear();
     return buffer;
 }
@@ -60,16 +59,17 @@ void ReadingPools::give_back(ByteBuffer buffer) noexcept {
     const std::size_t size = buffer.capacity();
     if (size == 0 || size > MAX_IDLE_BUFFER_BYTES) return;
     const std::lock_guard lock(mutex_);
-    while (buffers_.size() >= MAX_IDLE || idle_bytes_ + size > MAX_IDLE_BUFFER_BYTES) {
-        const auto smallest =
-            std::min_element(buffers_.begin(), buffers_.end(),
-                             [](const ByteBuffer& a, const ByteBuffer& b) { return a.capacity() < b.capacity(); });
+    const auto idle_bytes = [this] {
+        std::size_t bytes = 0;
+        for (const ByteBuffer& idle : buffers_) bytes += idle.capacity();
+        return bytes;
+    };
+    while (buffers_.size() >= MAX_IDLE || idle_bytes() + size > MAX_IDLE_BUFFER_BYTES) {
+        const auto smallest = std::min_element(buffers_.begin(), buffers_.end(), smaller);
         // Kept rather than this one when none is smaller.
         if (smallest->capacity() >= size) return;
-        idle_bytes_ -= smallest->capacity();
         buffers_.erase(smallest);
     }
-    idle_bytes_ += size;
     buffers_.push_back(std::move(buffer));
 }
 

@@ -36,7 +36,6 @@ private:
     std::mutex mutex_;
     std::vector<std::unique_ptr<ZstdCompressor>> compressors_;  // guarded by mutex_
     std::vector<ByteBuffer> buffers_;                           // guarded by mutex_
-    std::size_t idle_bytes_ = 0;                                // guarded by mutex_; their capacities
 };
 
 }  // namespace quorvane

@@ -4,13 +4,9 @@
 #include <algorithm>
 #include <bit>
 
-#include "search/match/text_fold.hpp"
-
 namespace quorvane {
 
 namespace {
-
-constexpr MatchOptions LETTER_CASE_IGNORED{true, false, false};
 
 const std::string& text_field(const ResultRow& row, int column) {
     switch (column) {
@@ -192,7 +188,7 @@ void ResultOrder::set_sort(int column, Qt::SortOrder order) {
 void ResultOrder::set_filter(const QString& text) {
     const std::string previous = needle_;
     filter_text_ = text;
-    needle_ = fold_text(text.toStdString(), LETTER_CASE_IGNORED);
+    needle_ = FoldedRowTexts::fold_filter(text.toStdString());
     if (!previous.empty() && !needle_.empty() && needle_.find(previous) != std::string::npos) {
         // A longer text keeps a part of the rows shown, in their order.
         std::erase_if(shown_, [this](std::uint32_t index) { return !passes(index); });

@@ -77,15 +77,10 @@ bool ColumnSortKeys::beginnings_differ(std::size_t first, std::size_t end) {
         // A whole key is ordered by its beginning alone.
         if (!whole) beginnings.push_back(std::move(key));
     }
-    const auto compared = [](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
-        return compare_bytes(a.data(), a.size(), b.data(), b.size());
-    };
-    std::sort(
-        beginnings.begin(), beginnings.end(),
-        [&](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) { return compared(a, b) < 0; });
+    // Vectors of unsigned bytes compare as the keys do: byte by byte, a beginning first.
+    std::sort(beginnings.begin(), beginnings.end());
     std::size_t alike = 0;
-    for (std::size_t i = 1; i < beginnings.size(); ++i)
-        alike += compared(beginnings[i], beginnings[i - 1]) == 0 ? 1 : 0;
+    for (std::size_t i = 1; i < beginnings.size(); ++i) alike += beginnings[i] == beginnings[i - 1] ? 1 : 0;
     // Beyond one in ten, the whole keys made afterwards would cost more than the beginnings spare.
     return alike * 10 <= SAMPLE_ROWS;
 }
@@ -186,6 +181,8 @@ int ColumnSortKeys::compare(std::size_t a, std::size_t b) {
     const Key& y = keys_[b];
     return compare_bytes(x.bytes, x.size, y.bytes, y.size);
 }
+
+std::string FoldedRowTexts::fold_filter(std::string_view text) { return fold_text(text, LETTER_CASE_IGNORED); }
 
 void FoldedRowTexts::clear() {
     texts_.clear();

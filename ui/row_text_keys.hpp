@@ -37,11 +37,10 @@ public:
 
     // The column whose keys these are; -1 before the first reset.
     int column() const { return column_; }
-    std::size_t size() const { return keys_.size(); }
     // Forgets every key; the keys made from now on are of `column`, whose texts `text_of` gives
     // (it must stay valid until the next reset).
     void reset(int column, TextOf text_of);
-    // Makes the keys of the rows from size() up to `rows`. Throws std::bad_alloc, or
+    // Makes the keys of the rows from the first not keyed yet up to `rows`. Throws std::bad_alloc, or
     // std::runtime_error when ICU cannot clone a worker's collator.
     void extend(std::size_t rows);
 
@@ -86,6 +85,8 @@ private:
 class FoldedRowTexts {
 public:
     std::size_t size() const { return texts_.size(); }
+    // A filter text folded as the rows' texts are, for holds().
+    static std::string fold_filter(std::string_view text);
     void clear();
     // Appends the folded texts of `rows`, the list's rows from size() on, in order.
     void extend(const std::vector<const ResultRow*>& rows);
