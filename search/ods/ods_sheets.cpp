@@ -19,57 +19,40 @@ namespace quorvane {
 
 namespace {
 
-// Passes a reading's places on to `out` and counts them.
-class CountingSink final : public UnitSink {
+// Passes a reading's places on to `out`, counting them; after resume(), drops as many of the
+// next reading's first places, which reached `out` before.
+class ResumableSink final : public UnitSink {
 public:
-    explicit CountingSink(UnitSink& out) : out_(out) {}
+    explicit ResumableSink(UnitSink& out) : out_(out) {}
     void add_unit(std::string_view location, std::string_view text) override {
-        out_.add_unit(location, text);
-        ++count_;
+        if (pass()) out_.add_unit(location, text);
     }
     void add_valid_unit(std::string_view location, std::string_view text) override {
-        out_.add_valid_unit(location, text);
-        ++count_;
+        if (pass()) out_.add_valid_unit(location, text);
     }
     void add_count_only(std::string_view text) override {
-        out_.add_count_only(text);
-        ++count_;
+        if (pass()) out_.add_count_only(text);
     }
     void diagnose(std::string_view operation, std::string_view path, std::string_view cause) noexcept override {
         out_.diagnose(operation, path, cause);
     }
-    std::uint64_t count() const { return count_; }
-
-private:
-    UnitSink& out_;
-    std::uint64_t count_ = 0;
-};
-
-// Passes a reading's places on to `out`, but for the first `skipped`, which reached it before.
-class SkippingSink final : public UnitSink {
-public:
-    SkippingSink(UnitSink& out, std::uint64_t skipped) : out_(out), skipped_(skipped) {}
-    void add_unit(std::string_view location, std::string_view text) override {
-        if (!skip()) out_.add_unit(location, text);
-    }
-    void add_valid_unit(std::string_view location, std::string_view text) override {
-        if (!skip()) out_.add_valid_unit(location, text);
-    }
-    void add_count_only(std::string_view text) override {
-        if (!skip()) out_.add_count_only(text);
-    }
-    void diagnose(std::string_view operation, std::string_view path, std::string_view cause) noexcept override {
-        out_.diagnose(operation, path, cause);
+    void resume() {
+        skipped_ = passed_;
+        passed_ = 0;
     }
 
 private:
-    bool skip() {
-        if (skipped_ == 0) return false;
-        --skipped_;
+    bool pass() {
+        if (skipped_ != 0) {
+            --skipped_;
+            return false;
+        }
+        ++passed_;
         return true;
     }
     UnitSink& out_;
-    std::uint64_t skipped_;
+    std::uint64_t passed_ = 0;
+    std::uint64_t skipped_ = 0;
 };
 
 // Thrown to stop the part's inflation once the plain XML reader refused it.
@@ -100,7 +83,7 @@ private:
     bool read() {
         while (!reader_.at_end() && reader_.ready()) {
             const int depth = reader_.depth() + 1;
-            if (depth > 1 && walker_.takes_plain_cell(depth)) {
+            if (walker_.takes_plain_cell(depth)) {
                 const XmlFlatElement* cell = reader_.peek_flat_element();
                 if (cell != nullptr && cell->uri == table_ &&
                     (cell->local == "table-cell" || cell->local == "covered-table-cell") &&
@@ -132,12 +115,11 @@ using ContentSource = std::function<void(const std::function<void(std::string_vi
 // Reads the part that `source` gives, as add_ods_content describes.
 void read_content(const ContentSource& source, UnitSink& out, OdsReadState& state, std::uint64_t max_repeated_cells,
                   OdsContentReading how) {
-    std::uint64_t added = 0;
+    ResumableSink sink(out);
     if (how == OdsContentReading::plain_first) {
-        CountingSink counting(out);
         OdsReadState plain_state;
         try {
-            OdsSheetWalker walker(counting, plain_state, max_repeated_cells);
+            OdsSheetWalker walker(sink, plain_state, max_repeated_cells);
             PlainSheetReading reading(walker);
             source([&reading](std::string_view piece) {
                 if (!reading.feed(piece)) throw PlainRefusal{};
@@ -149,13 +131,13 @@ void read_content(const ContentSource& source, UnitSink& out, OdsReadState& stat
         } catch (...) {
             // A refusal, or a failure that expat meets as well, where it meets it, in its words.
         }
-        added = counting.count();
+        // The places given so far are not given again.
+        sink.resume();
     }
     // The part is read again from its start (a second inflation of an archive's entry, which
     // keeps within the archive's budget: the manifest and two reads of the content part
     // inflate at most three times MAX_ENTRY_BYTES).
-    SkippingSink rest(out, added);
-    OdsSheetWalker walker(rest, state, max_repeated_cells);
+    OdsSheetWalker walker(sink, state, max_repeated_cells);
     XmlStreamParser parser(ODF_CONTENT_PART, walker);
     source([&parser](std::string_view piece) { parser.feed(piece); });
     parser.finish();

@@ -141,7 +141,7 @@ bool XmlPlainReader::read_start() {
 bool XmlPlainReader::next() {
     if (done_) return false;
     if (!started_ && !read_start()) return false;
-    if (depth_ == 0) {
+    if (depth() == 0) {
         if (!root_seen_) return read_start_tag();
         // After the root element: white space to the end, and nothing else.
         while (at_ < part_.size() && is_space(part_[at_])) ++at_;
@@ -287,7 +287,7 @@ bool XmlPlainReader::read_start_tag() {
     Name name;
     bool empty = false;
     if (!read_name(at, name) || !read_attributes(at, empty)) return false;
-    const int depth = depth_ + 1;
+    const int depth = this->depth() + 1;
     if (depth > MAX_XML_DEPTH) return false;
 
     // The tag's names and values, NUL-terminated as expat hands them over.
@@ -324,7 +324,6 @@ bool XmlPlainReader::read_start_tag() {
             return false;
 
     at_ = at;
-    depth_ = depth;
     root_seen_ = true;
     open_.emplace_back(name.whole);
     events_.start_element(XmlStartTag{element_uri, name.local, depth,
@@ -334,10 +333,9 @@ bool XmlPlainReader::read_start_tag() {
 }
 
 void XmlPlainReader::close_element() {
-    events_.end_element(depth_);
-    namespaces_.end(depth_);
+    events_.end_element(depth());
+    namespaces_.end(depth());
     open_.pop_back();
-    --depth_;
 }
 
 bool XmlPlainReader::read_end_tag(std::size_t& at, std::string_view expected) const {
@@ -367,13 +365,14 @@ bool XmlPlainReader::read_text() {
     std::string_view value;
     if (!value_of(part_.substr(at_, end - at_), false, text_, value)) return false;
     at_ = end;
-    if (!value.empty()) events_.text(value, depth_);
+    if (!value.empty()) events_.text(value, depth());
     return true;
 }
 
 const XmlFlatElement* XmlPlainReader::peek_flat_element() {
     const auto byte = [this](std::size_t i) { return i < part_.size() ? part_[i] : '\0'; };
-    if (depth_ == 0 || depth_ + 2 > MAX_XML_DEPTH || byte(at_) != '<' || !is_name_start(byte(at_ + 1))) return nullptr;
+    if (depth() == 0 || depth() + 2 > MAX_XML_DEPTH || byte(at_) != '<' || !is_name_start(byte(at_ + 1)))
+        return nullptr;
     std::size_t at = at_ + 1;
     Name name;
     bool empty = false;

@@ -88,7 +88,7 @@ public:
     bool at_end() const { return done_; }
 
     // The depth of the innermost open element; 0 before the root and after it.
-    int depth() const { return depth_; }
+    int depth() const { return static_cast<int>(open_.size()); }
 
     // Reads the next start tag, end tag or text run and hands its event over. False when the
     // reader refuses (nothing of the refused token was handed over). What a handler throws
@@ -149,7 +149,6 @@ private:
     XmlParseBoundCeiling ceiling_;  // of the whole part so far
     bool final_ = false;
     bool started_ = false;  // the declaration was read
-    int depth_ = 0;
     bool root_seen_ = false;
     bool done_ = false;
     std::vector<std::string> open_;  // the names of the open elements, as written
