@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSplitter>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTableView>
@@ -61,7 +62,8 @@ FileSearchApp::~FileSearchApp() {
     // The worker keeps the flag and the queue alive itself; stopping it early only spares work.
     if (is_searching) cancel_search_flag->store(true);
     // A splitter moved just before the window closed still has its height stored.
-    if (preview_height_save_ != nullptr && preview_height_save_->isActive()) save_preview_height(preview_height_);
+    if (preview_height_save_ != nullptr && preview_height_save_->isActive() && preview_height_)
+        save_preview_height(*preview_height_);
 }
 
 QString FileSearchApp::resource_path(const QString& relative_path) {
@@ -84,6 +86,7 @@ bool FileSearchApp::eventFilter(QObject* watched, QEvent* event) {
         if (mouse.button() == Qt::LeftButton) on_tree_double_click(mouse);
     }
     if (tree != nullptr && watched == tree->viewport() && event->type() == QEvent::Resize) fit_path_column();
+    if (watched == result_splitter_ && event->type() == QEvent::Resize) place_preview_pane();
     if (tree != nullptr && watched == tree && event->type() == QEvent::KeyPress) {
         const auto& key = static_cast<const QKeyEvent&>(*event);
         if ((key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && key.modifiers() == Qt::NoModifier) {

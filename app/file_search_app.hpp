@@ -125,8 +125,8 @@ public:
     void copy_selected_rows();
     void focus_filter();
 
-    // The preview pane: shown or closed (stored), its places stepped (F3 / Shift+F3), and the
-    // current row's place asked for.
+    // The text pane (本文表示): opened or closed (stored), its places stepped (F3 / Shift+F3),
+    // and the current row's place asked for.
     void show_preview(bool shown);
     void step_preview(bool forward);
     void update_preview();
@@ -192,6 +192,8 @@ private:
     // (absolute), or nothing after an error box when the file is gone.
     const ResultRow* shown_row(int row) const;
     std::optional<std::filesystem::path> existing_row_path(int row);
+    // Gives the text pane, once open and laid out, the user's height or a third of the area.
+    void place_preview_pane();
     // Builds the filter line, the table and the preview pane into `layout`.
     void create_result_area(QWidget* frame);
     void update_filter_count();
@@ -263,8 +265,9 @@ private:
     PreviewPane* preview_pane_ = nullptr;
     std::unique_ptr<PreviewReader> preview_reader_;
     QTimer* preview_height_save_ = nullptr;
-    int preview_height_ = DEFAULT_PREVIEW_HEIGHT;
-    bool preview_shown_ = true;
+    std::optional<int> preview_height_;  // the user's own, once the splitter was moved
+    bool preview_shown_ = false;
+    bool preview_pane_placed_ = false;  // the pane has had its height since it was last opened
 };
 
 }  // namespace quorvane

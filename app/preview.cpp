@@ -1,7 +1,10 @@
-// FileSearchApp's preview pane: the current row's place asked for, its answer shown, the pane shown or closed.
+// FileSearchApp's text pane (本文表示): the current row's place asked for, its answer shown, the pane opened or
+// closed and given its height.
+#include <QSplitter>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 #include "app/file_search_app.hpp"
 #include "cache/cache_place.hpp"
@@ -31,10 +34,22 @@ void FileSearchApp::show_preview(bool shown) {
     preview_pane_->setVisible(shown);
     save_preview_shown(shown);
     if (shown) {
+        preview_pane_placed_ = false;
+        place_preview_pane();
         update_preview();
     } else {
         preview_reader_->cancel();
     }
+}
+
+void FileSearchApp::place_preview_pane() {
+    if (preview_pane_placed_ || preview_pane_->isHidden()) return;
+    const int room = result_splitter_->height() - result_splitter_->handleWidth();
+    if (room <= 0) return;  // not laid out yet: the splitter's first resize comes back here
+    // The user's own height, else a third of the area: the table is what a search is for.
+    const int pane = std::clamp(preview_height_.value_or(room / 3), 0, room);
+    result_splitter_->setSizes({room - pane, pane});
+    preview_pane_placed_ = true;
 }
 
 void FileSearchApp::step_preview(bool forward) {

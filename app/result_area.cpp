@@ -1,5 +1,5 @@
-// FileSearchApp's result area: the filter line, the table with its sort and its path column, the preview pane in a
-// splitter.
+// FileSearchApp's result area: the filter line, the table with its sort and its path column, the text pane
+// (本文表示) in a splitter under it.
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -51,7 +51,8 @@ void FileSearchApp::create_result_area(QWidget* frame) {
     filter_count_label_ = new QLabel(frame);
     filter_count_label_->setObjectName(QStringLiteral("result_filter_count"));
     preview_toggle_ = new QToolButton(frame);
-    preview_toggle_->setText(utf8("プレビュー"));
+    preview_toggle_->setText(utf8(TEXT_PANE_NAME));
+    preview_toggle_->setToolTip(utf8("選択した行の位置の本文を表示します (F3 / Shift+F3 で次・前のヒットへ)"));
     preview_toggle_->setCheckable(true);
     preview_toggle_->setChecked(preview_shown_);
     connect(preview_toggle_, &QToolButton::toggled, this, [this](bool on) { show_preview(on); });
@@ -110,7 +111,6 @@ void FileSearchApp::create_result_area(QWidget* frame) {
     connect(result_model_.get(), &QAbstractItemModel::modelReset, this, [this] { update_filter_count(); });
 
     preview_pane_ = new PreviewPane(BG_ACCENT, result_splitter_);
-    preview_pane_->set_preferred_height(preview_height_);
     connect(preview_pane_, &PreviewPane::close_requested, this, [this] { show_preview(false); });
     result_splitter_->addWidget(tree);
     result_splitter_->addWidget(preview_pane_);
@@ -123,14 +123,17 @@ void FileSearchApp::create_result_area(QWidget* frame) {
     preview_pane_->setMinimumHeight(0);
     result_splitter_->setMinimumHeight(RESULT_AREA_MIN_HEIGHT);
     preview_pane_->setVisible(preview_shown_);
+    // The pane's height is set once the splitter has one (see place_preview_pane).
+    result_splitter_->installEventFilter(this);
     preview_height_save_ = new QTimer(this);
     preview_height_save_->setSingleShot(true);
     preview_height_save_->setInterval(PREVIEW_HEIGHT_SAVE_DELAY_MS);
-    connect(preview_height_save_, &QTimer::timeout, this, [this] { save_preview_height(preview_height_); });
+    connect(preview_height_save_, &QTimer::timeout, this, [this] {
+        if (preview_height_) save_preview_height(*preview_height_);
+    });
     connect(result_splitter_, &QSplitter::splitterMoved, this, [this] {
         if (preview_pane_->isHidden()) return;
         preview_height_ = preview_pane_->height();
-        preview_pane_->set_preferred_height(preview_height_);
         preview_height_save_->start();
     });
     result_layout->addWidget(result_splitter_, 1);

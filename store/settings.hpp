@@ -94,13 +94,13 @@ inline constexpr std::string_view CACHE_KEY = "cache";
 // Sets `cache` to `on`. Only a change of the check box writes it.
 void save_cache_setting(bool on);
 
-// The preview pane under the result table: its height in pixels ("preview_height", a whole
-// number from MIN_PREVIEW_HEIGHT to MAX_PREVIEW_HEIGHT; anything else is the default) and
-// whether it is shown ("preview_shown", true unless the document holds false). Each is written
-// only when the user moves the splitter or closes or opens the pane.
+// The text pane (本文表示) under the result table: its height in pixels ("preview_height", a
+// whole number from MIN_PREVIEW_HEIGHT to MAX_PREVIEW_HEIGHT; anything else counts as not set,
+// and the pane then takes a third of the result area) and whether it is open ("preview_shown",
+// closed unless the document holds true). Each is written only when the user moves the splitter
+// or closes or opens the pane.
 inline constexpr std::string_view PREVIEW_HEIGHT_KEY = "preview_height";
 inline constexpr std::string_view PREVIEW_SHOWN_KEY = "preview_shown";
-inline constexpr int DEFAULT_PREVIEW_HEIGHT = 160;
 inline constexpr int MIN_PREVIEW_HEIGHT = 1;
 inline constexpr int MAX_PREVIEW_HEIGHT = 10000;
 void save_preview_height(int height);
@@ -119,8 +119,8 @@ struct StartupSettings {
     std::optional<std::vector<std::string>> formats;
     // Whether documents' text is kept in the extraction cache: off only when `cache` holds false.
     bool cache = true;
-    int preview_height = DEFAULT_PREVIEW_HEIGHT;
-    bool preview_shown = true;
+    std::optional<int> preview_height;  // nothing until the user sets it with the splitter
+    bool preview_shown = false;
 };
 
 // Takes the five keys and the matching options from `document`, with their defaults for absent

@@ -1,4 +1,4 @@
-// The preview pane: its bar (title, note, place count, 前へ / 次へ, close) and its text with the places marked.
+// The text pane (本文表示): its bar (title, note, place count, 前へ / 次へ, close) and its text with the places marked.
 #include "ui/preview_pane.hpp"
 
 #include <QHBoxLayout>
@@ -28,6 +28,11 @@ PreviewPane::PreviewPane(QColor accent, QWidget* parent) : QWidget(parent), acce
     layout->setSpacing(2);
     auto* bar = new QHBoxLayout();
     bar->setSpacing(6);
+    auto* name_label = new QLabel(QString::fromUtf8(TEXT_PANE_NAME), this);
+    name_label->setObjectName(QStringLiteral("text_pane_name"));
+    QFont bold = name_label->font();
+    bold.setBold(true);
+    name_label->setFont(bold);
     title_label_ = new QLabel(this);
     title_label_->setTextFormat(Qt::PlainText);
     note_label_ = new QLabel(this);
@@ -37,11 +42,12 @@ PreviewPane::PreviewPane(QColor accent, QWidget* parent) : QWidget(parent), acce
     next_button_ = new QPushButton(QString::fromUtf8("次へ"), this);
     auto* close_button = new QToolButton(this);
     close_button->setText(QString::fromUtf8("×"));
-    close_button->setToolTip(QString::fromUtf8("プレビューを閉じる"));
+    close_button->setToolTip(QString::fromUtf8(TEXT_PANE_NAME) + QString::fromUtf8("を閉じる"));
     close_button->setAutoRaise(true);
     connect(previous_button_, &QPushButton::clicked, this, [this] { step(false); });
     connect(next_button_, &QPushButton::clicked, this, [this] { step(true); });
     connect(close_button, &QToolButton::clicked, this, &PreviewPane::close_requested);
+    bar->addWidget(name_label);
     bar->addWidget(title_label_, 1);
     bar->addWidget(note_label_);
     bar->addWidget(position_label_);
@@ -52,6 +58,8 @@ PreviewPane::PreviewPane(QColor accent, QWidget* parent) : QWidget(parent), acce
     text_view_ = new QPlainTextEdit(this);
     text_view_->setReadOnly(true);
     text_view_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Two lines at the least, so that the pane can be as small as a third of a small result area.
+    text_view_->setMinimumHeight(2 * text_view_->fontMetrics().lineSpacing() + 2 * text_view_->frameWidth() + 8);
     layout->addWidget(text_view_, 1);
     show_message(QString(), QString());
 }
@@ -95,8 +103,6 @@ std::pair<int, int> PreviewPane::current_range() const {
     if (current_ < 0) return {-1, 0};
     return hits_[static_cast<std::size_t>(current_)];
 }
-
-QSize PreviewPane::sizeHint() const { return {QWidget::sizeHint().width(), preferred_height_}; }
 
 void PreviewPane::mark_hits() {
     QList<QTextEdit::ExtraSelection> selections;

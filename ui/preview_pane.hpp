@@ -1,4 +1,4 @@
-// The preview pane under the result table: the whole text of a row's place with every keyword picked out.
+// The text pane (本文表示) under the result table: the whole text of a row's place with every keyword picked out.
 #pragma once
 
 #include <utility>
@@ -17,6 +17,10 @@ class QPushButton;
 class QToolButton;
 
 namespace quorvane {
+
+// The pane's name, on its header and on the button that opens it (the table's snippet column is
+// プレビュー: the two are told apart).
+inline constexpr const char* TEXT_PANE_NAME = "本文表示";
 
 // Shows one text with the places of the run's keywords on the accent colour, the current one
 // stronger, and steps through them (前へ / 次へ, wrapping around). Above the text: what it is
@@ -46,10 +50,6 @@ public:
     int current_hit() const { return current_; }
     std::pair<int, int> current_range() const;
 
-    // The height the pane asks for in the splitter.
-    void set_preferred_height(int height) { preferred_height_ = height; }
-    QSize sizeHint() const override;
-
 signals:
     // The pane's close button was pressed.
     void close_requested();
@@ -66,7 +66,6 @@ private:
     QPlainTextEdit* text_view_ = nullptr;
     std::vector<std::pair<int, int>> hits_;
     int current_ = -1;
-    int preferred_height_ = 160;
 };
 
 }  // namespace quorvane

@@ -62,6 +62,18 @@ protected:
         }
     }
     void select(int row) { result_table().setCurrentIndex(result_table().model()->index(row, 0)); }
+    QToolButton& text_pane_button() const {
+        for (QToolButton* candidate : root->findChildren<QToolButton*>())
+            if (candidate->text() == u8("本文表示")) return *candidate;
+        throw std::logic_error("no 本文表示 button");
+    }
+    // Lets the window system lay out and draw what is pending.
+    static void settle() {
+        for (int i = 0; i < 10; ++i) {
+            QApplication::processEvents();
+            QThread::msleep(10);
+        }
+    }
 };
 
 // Japanese names in the order of QCollator for ja_JP: kana (hiragana and katakana alike) in
@@ -194,6 +206,7 @@ TEST_F(ResultWork, NothingShownToExportShowsTheWarning) {
 TEST_F(ResultWork, PreviewShowsThePlaceWithEveryHitAndStepsThroughThem) {
     const std::string path = write_file("報告.txt", "前置き\n予算と報告、また報告。Report\n後書き\n");
     open_window();
+    text_pane_button().click();
     keyword_entry().setText(u8("報告"));
     folder_entry(0).setText(QString::fromStdString(docs_folder("")));
     // A real run: its rows carry the file's stamp, its keywords and options mark the preview.
@@ -237,13 +250,16 @@ TEST_F(ResultWork, PreviewShowsThePlaceWithEveryHitAndStepsThroughThem) {
     EXPECT_TRUE(platform.boxes.empty());
 }
 
-TEST_F(ResultWork, PreviewPaneClosesAndItsStateIsStored) {
+TEST_F(ResultWork, TextPaneOpensAndClosesAndItsStateIsStored) {
     open_window();
-    EXPECT_FALSE(pane().isHidden());
+    EXPECT_TRUE(pane().isHidden());                                                          // closed at first start
     EXPECT_EQ(appdata.read("config.json").value_or("").find("preview"), std::string::npos);  // nothing unasked
+    text_pane_button().click();
+    EXPECT_FALSE(pane().isHidden());
     root->findChild<QSplitter*>()->splitterMoved(100, 1);
     pane().close_requested();
     EXPECT_TRUE(pane().isHidden());
+    EXPECT_FALSE(text_pane_button().isChecked());
     app.reset();
     const std::string config = appdata.read("config.json").value_or("");
     EXPECT_NE(config.find("\"preview_shown\": false"), std::string::npos) << config;
@@ -252,10 +268,62 @@ TEST_F(ResultWork, PreviewPaneClosesAndItsStateIsStored) {
     root = std::make_unique<QWidget>();
     open_window();
     EXPECT_TRUE(pane().isHidden());
-    for (QToolButton* toggle : root->findChildren<QToolButton*>()) {
-        if (toggle->text() == u8("プレビュー")) toggle->click();
-    }
+    text_pane_button().click();
     EXPECT_FALSE(pane().isHidden());
+    app.reset();
+    EXPECT_NE(appdata.read("config.json").value_or("").find("\"preview_shown\": true"), std::string::npos);
+    root = std::make_unique<QWidget>();
+    open_window();
+    EXPECT_FALSE(pane().isHidden());  // the user's choice is kept
+}
+
+// The table's rows that show whole.
+int whole_rows_shown(const QTableView& table) {
+    return table.viewport()->height() / table.verticalHeader()->defaultSectionSize();
+}
+
+TEST_F(ResultWork, AtTheWindowsOwnSizeTheTableShowsItsRowsAndThePaneTakesAThird) {
+    open_window();
+    std::vector<ResultRow> rows;
+    for (int i = 1; i <= 40; ++i) rows.push_back(ResultRow{i, "a.txt", "行1", 1, 1, "報告", "/d/a.txt"});
+    show_rows(std::move(rows));
+    root->show();
+    settle();
+    ASSERT_EQ(root->height(), 650);
+    QTableView& table = result_table();
+    EXPECT_TRUE(pane().isHidden());
+    const int area = root->findChild<QSplitter*>()->height();
+    EXPECT_GE(table.height(), area - 2) << "the table fills the result area";
+    EXPECT_GE(whole_rows_shown(table), 8);
+
+    text_pane_button().click();
+    settle();
+    EXPECT_FALSE(pane().isHidden());
+    EXPECT_EQ(pane().objectName(), QStringLiteral("preview_pane"));
+    EXPECT_GE(table.height() * 3, (table.height() + pane().height()) * 2) << "the table keeps two thirds";
+    EXPECT_GT(pane().height(), area / 4) << "the pane has room to read in";
+    EXPECT_GE(whole_rows_shown(table), 5);
+
+    // The user's own height is kept, and given back when the pane opens again.
+    QSplitter& splitter = *root->findChild<QSplitter*>();
+    splitter.setSizes({area - 90, 90});
+    splitter.splitterMoved(area - 90, 1);
+    text_pane_button().click();
+    text_pane_button().click();
+    settle();
+    EXPECT_EQ(pane().height(), 90);
+}
+
+TEST_F(ResultWork, ThePaneIsNamedApartFromTheSnippetColumn) {
+    open_window();
+    EXPECT_EQ(text_pane_button().text(), u8("本文表示"));
+    EXPECT_EQ(result_table().model()->headerData(PREVIEW_COLUMN, Qt::Horizontal).toString(), u8("プレビュー"));
+    text_pane_button().click();
+    EXPECT_EQ(pane().findChild<QLabel*>(QStringLiteral("text_pane_name"))->text(), u8("本文表示"));
+    for (QToolButton* button : root->findChildren<QToolButton*>()) {
+        EXPECT_NE(button->text(), u8("プレビュー"));
+        EXPECT_FALSE(button->toolTip().contains(u8("プレビュー"))) << button->toolTip().toStdString();
+    }
 }
 
 struct PageCase {
