@@ -12,10 +12,12 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "ui/qt_text.hpp"
 #include "ui/style.hpp"
@@ -102,8 +104,24 @@ SettingsWindow::SettingsWindow(QWidget* parent, const QStringList& font_families
     areas->setContentsMargins(10, 5, 10, 5);
     areas->setSpacing(10);
 
+    // The display panel's groups on the first page, as the window has always opened; the search's
+    // own options on a second page, so that the window keeps its height as options are added.
+    auto* pages = new QTabWidget(this);
+    pages->setObjectName(QStringLiteral("settings_pages"));
+    const auto add_page = [pages](const char* title) {
+        auto* page = new QWidget(pages);
+        pages->addTab(page, utf8(title));
+        auto* page_areas = new QVBoxLayout(page);
+        page_areas->setContentsMargins(0, 5, 0, 0);
+        page_areas->setSpacing(10);
+        return std::pair{page, page_areas};
+    };
+    const auto [display_page, display_areas] = add_page(DISPLAY_PAGE_TITLE);
+    const auto [search_page, search_areas] = add_page(SEARCH_PAGE_TITLE);
+    areas->addWidget(pages);
+
     // 1. The picture and the button that chooses it.
-    auto* image_group = new QGroupBox(utf8("画像設定"), this);
+    auto* image_group = new QGroupBox(utf8("画像設定"), display_page);
     auto* image_layout = new QVBoxLayout(image_group);
     image_layout->setContentsMargins(5, 5, 5, 5);
     image_layout->setSpacing(10);
@@ -112,10 +130,10 @@ SettingsWindow::SettingsWindow(QWidget* parent, const QStringList& font_families
     select_image_button_ = new QPushButton(utf8("画像選択"), image_group);
     image_layout->addWidget(image_label_, 1);
     image_layout->addWidget(select_image_button_, 0, Qt::AlignHCenter);
-    areas->addWidget(image_group);
+    display_areas->addWidget(image_group);
 
     // 2. The display text and its font: labels in column 1, controls in column 2.
-    auto* text_group = new QGroupBox(utf8("テキスト設定"), this);
+    auto* text_group = new QGroupBox(utf8("テキスト設定"), display_page);
     auto* grid = new QGridLayout(text_group);
     grid->setContentsMargins(5, 5, 5, 5);
     grid->setSpacing(10);  // 5 pixels around every cell
@@ -133,10 +151,11 @@ SettingsWindow::SettingsWindow(QWidget* parent, const QStringList& font_families
     grid->addWidget(font_family_combo_, 1, 1, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(new QLabel(utf8("サイズ:"), text_group), 2, 0, Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(font_size_combo_, 2, 1, Qt::AlignLeft | Qt::AlignVCenter);
-    areas->addWidget(text_group);
+    display_areas->addWidget(text_group);
+    display_areas->addStretch(1);
 
     // 3. The formats a search collects, a check box each, named by the extension in capitals.
-    auto* formats_group = new QGroupBox(utf8(FORMATS_GROUP_TITLE), this);
+    auto* formats_group = new QGroupBox(utf8(FORMATS_GROUP_TITLE), search_page);
     auto* formats_grid = new QGridLayout(formats_group);
     formats_grid->setContentsMargins(5, 5, 5, 5);
     formats_grid->setSpacing(10);
@@ -150,22 +169,23 @@ SettingsWindow::SettingsWindow(QWidget* parent, const QStringList& font_families
         connect(box, &QCheckBox::clicked, this, [this, extension](bool on) { emit format_toggled(extension, on); });
         format_boxes_.push_back({std::move(extension), box});
     }
-    areas->addWidget(formats_group);
+    search_areas->addWidget(formats_group);
 
     // The extraction cache: kept or not, its size, and the button that empties it.
     auto* cache_row = new QHBoxLayout();
     cache_row->setContentsMargins(5, 0, 5, 0);
     cache_row->setSpacing(10);
-    cache_box_ = new QCheckBox(utf8(CACHE_BOX_TEXT), this);
-    cache_size_label_ = new QLabel(cache_size_text(0), this);
-    clear_cache_button_ = new QPushButton(utf8(CLEAR_CACHE_TEXT), this);
+    cache_box_ = new QCheckBox(utf8(CACHE_BOX_TEXT), search_page);
+    cache_size_label_ = new QLabel(cache_size_text(0), search_page);
+    clear_cache_button_ = new QPushButton(utf8(CLEAR_CACHE_TEXT), search_page);
     cache_row->addWidget(cache_box_);
     cache_row->addWidget(cache_size_label_);
     cache_row->addStretch(1);
     cache_row->addWidget(clear_cache_button_);
-    areas->addLayout(cache_row);
+    search_areas->addLayout(cache_row);
+    search_areas->addStretch(1);
 
-    // 4. The close button at the right end of a plain frame.
+    // 3. The close button at the right end of a plain frame.
     auto* bottom = new QFrame(this);
     bottom->setFrameShape(QFrame::NoFrame);
     auto* bottom_layout = new QHBoxLayout(bottom);

@@ -36,6 +36,11 @@ QStringList font_size_entries();
 // The button that shows the program's versions and licence, and the title of that box.
 inline constexpr const char* ABOUT_TITLE = "Quorvane について";
 
+// The settings window's two pages: the display panel's picture and text, then the search's
+// options (the formats, the cache).
+inline constexpr const char* DISPLAY_PAGE_TITLE = "表示";
+inline constexpr const char* SEARCH_PAGE_TITLE = "検索";
+
 // The group of the formats a search collects.
 inline constexpr const char* FORMATS_GROUP_TITLE = "検索するファイル形式";
 

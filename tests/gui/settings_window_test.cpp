@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <nlohmann/json.hpp>
@@ -26,6 +27,17 @@ QStringList entries_of(const QComboBox& combo) {
     QStringList entries;
     for (int i = 0; i < combo.count(); ++i) entries << combo.itemText(i);
     return entries;
+}
+
+// The widgets of kind T in the settings window: those of its first page, of its second, then the
+// others (the tab widget keeps the page shown last among its children).
+template <typename T>
+QList<T*> in_page_order(QWidget& window) {
+    const auto* pages = window.findChild<QTabWidget*>(QStringLiteral("settings_pages"));
+    QList<T*> widgets = pages->widget(0)->findChildren<T*>() + pages->widget(1)->findChildren<T*>();
+    for (T* widget : window.findChildren<T*>())
+        if (!pages->isAncestorOf(widget)) widgets << widget;
+    return widgets;
 }
 
 class SettingsWindowTest : public WindowTest {
@@ -74,13 +86,13 @@ TEST_F(SettingsWindowTest, OpensLaidOutAndFilledFromTheWindowsValues) {
     EXPECT_EQ(window->minimumSize(), window->maximumSize());  // not resizable
 
     QStringList groups;
-    for (const QGroupBox* group : window->findChildren<QGroupBox*>()) groups << group->title();
+    for (const QGroupBox* group : in_page_order<QGroupBox>(*window)) groups << group->title();
     EXPECT_EQ(groups, QStringList({u8("画像設定"), u8("テキスト設定"), u8("検索するファイル形式")}));
     QStringList buttons;
-    for (const QPushButton* button : window->findChildren<QPushButton*>()) buttons << button->text();
+    for (const QPushButton* button : in_page_order<QPushButton>(*window)) buttons << button->text();
     EXPECT_EQ(buttons, QStringList({u8("画像選択"), u8("キャッシュを消去"), u8("Quorvane について"), u8("閉じる")}));
     QStringList labels;
-    for (const QLabel* label : window->findChildren<QLabel*>()) labels << label->text();
+    for (const QLabel* label : in_page_order<QLabel>(*window)) labels << label->text();
     // The last label is the cache's size, whatever the cache holds now.
     ASSERT_EQ(labels.size(), 5);
     EXPECT_TRUE(labels.takeLast().startsWith(u8("使用量: ")));
@@ -477,6 +489,48 @@ TEST_F(SettingsWindowTest, AHugeTextDoesNotPushTheWindowOffTheScreen) {
     EXPECT_LE(root->minimumSizeHint().height(), 650) << root->minimumSizeHint().height();
     EXPECT_EQ(root->size(), QSize(1100, 650));
     EXPECT_GT(result_table().height(), 0) << result_table().height();  // the table keeps some room
+}
+
+TEST_F(SettingsWindowTest, TheDisplayGroupsOpenFirstAndTheSearchOptionsWaitOnTheirOwnPage) {
+    // A picture as tall as the cell allows and a text at the largest size of the list: the
+    // window at its tallest.
+    const QString path = QString::fromStdString(appdata.root() + "/tall.png");
+    QImage tall(180, 180, QImage::Format_RGB32);
+    tall.fill(Qt::darkGreen);
+    ASSERT_TRUE(tall.save(path));
+    const nlohmann::json stored{{"image_path", path.toStdString()}, {"display_font_size", 32}};
+    appdata.put("config.json", stored.dump());
+    open_window();
+    root->show();
+    button("設定").click();
+    SettingsWindow* window = probe().settings_window();
+    ASSERT_NE(window, nullptr);
+    QApplication::processEvents();
+
+    auto* pages = window->findChild<QTabWidget*>(QStringLiteral("settings_pages"));
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(pages->count(), 2);
+    EXPECT_EQ(pages->tabText(0), u8("表示"));
+    EXPECT_EQ(pages->tabText(1), u8("検索"));
+    EXPECT_EQ(pages->currentIndex(), 0);
+    const auto titles_on = [](QWidget* page) {
+        QStringList titles;
+        for (const QGroupBox* group : page->findChildren<QGroupBox*>()) titles << group->title();
+        return titles;
+    };
+    EXPECT_EQ(titles_on(pages->widget(0)), QStringList({u8("画像設定"), u8("テキスト設定")}));
+    EXPECT_EQ(titles_on(pages->widget(1)), QStringList({u8("検索するファイル形式")}));
+    EXPECT_TRUE(pages->widget(1)->isAncestorOf(settings().cache_box()));
+    EXPECT_TRUE(settings().image_label()->isVisible());
+    // Its size follows its content, and that fits a 1366×768 screen with a task bar.
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_LE(window->frameGeometry().height(), 700) << window->frameGeometry().height();
+    EXPECT_LE(window->frameGeometry().width(), 1366);
+
+    pages->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_TRUE(settings().cache_box()->isVisible());
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
 }
 
 TEST(SettingsWindowLists, FamiliesAreUniqueInCodePointOrder) {
