@@ -78,6 +78,7 @@ std::string usage() {
            "                      also taken from the environment variable QUORVANE_THREADS)\n"
            "      --failures FILE write the files and folders that could not be searched, or not\n"
            "                      whole, to FILE as CSV (No, file name, reason, detail, path; the\n"
+           "                      reason and the detail in Japanese, as the window shows them; the\n"
            "                      heading only when there are none), replaced whole at the end\n"
            "      --no-cache      read every file, and neither read nor write the cache of extracted\n"
            "                      text\n"

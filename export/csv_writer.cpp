@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "searchrun/problem_details.hpp"
 #include "searchrun/run_texts.hpp"
 #include "store/atomic_file.hpp"
 
@@ -137,9 +138,10 @@ std::string problems_csv(const std::vector<ProblemRow>& problems) {
     for (const ProblemRow& problem : problems) {
         char number[24];
         out.append(number, put_number(number, ++no));
+        const std::string detail = problem_detail_text(problem.detail);
         for (const std::string_view field :
              {std::string_view(problem.filename), std::string_view(problem_kind_text(problem.kind)),
-              std::string_view(problem.detail), std::string_view(problem.path)}) {
+              std::string_view(detail), std::string_view(problem.path)}) {
             out += ',';
             append_field(out, field);
         }

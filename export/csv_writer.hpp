@@ -32,7 +32,8 @@ void write_result_blocks_csv(const std::string& path, std::string_view keyword_t
                              std::span<const std::vector<ResultRow>> row_blocks);
 
 // The list of problems as CSV: the heading row "No","ファイル名","理由","詳細","ファイルパス", then
-// one row per entry numbered from 1 (the reason as problem_kind_text gives it).
+// one row per entry numbered from 1 (the reason as problem_kind_text gives it, the detail in
+// Japanese as problem_detail_text words it).
 std::string problems_csv(const std::vector<ProblemRow>& problems);
 
 // Writes problems_csv(problems) to `path` atomically, also when there are none (the heading

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <utility>
 
+#include "searchrun/problem_details.hpp"
 #include "searchrun/run_texts.hpp"
 #include "ui/qt_text.hpp"
 
@@ -46,7 +47,7 @@ QVariant ProblemTableModel::data(const QModelIndex& index, int role) const {
         case 2:
             return utf8(problem_kind_text(problem.kind));
         case 3:
-            return utf8(problem.detail);
+            return details_[static_cast<std::size_t>(index.row())];
         case 4:
             return utf8(problem.path);
         default:
@@ -65,6 +66,7 @@ void ProblemTableModel::append(std::vector<ProblemRow>&& problems) {
     if (problems.empty()) return;
     const int first = rowCount();
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(problems.size()) - 1);
+    for (const ProblemRow& problem : problems) details_.push_back(utf8(problem_detail_text(problem.detail)));
     problems_.insert(problems_.end(), std::make_move_iterator(problems.begin()),
                      std::make_move_iterator(problems.end()));
     endInsertRows();
@@ -74,6 +76,7 @@ void ProblemTableModel::clear() {
     if (problems_.empty()) return;
     beginResetModel();
     problems_.clear();
+    details_.clear();
     endResetModel();
 }
 

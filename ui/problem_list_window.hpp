@@ -44,6 +44,7 @@ public:
 
 private:
     std::vector<ProblemRow> problems_;
+    std::vector<QString> details_;  // each entry's detail as shown: in Japanese (problem_detail_text)
 };
 
 // A modeless window of its parent showing the list: a table sortable by any column, the button

@@ -321,22 +321,22 @@ TEST(Cli, WritesTheFilesThatCouldNotBeSearched) {
               "検索完了: 3 ファイル中 1 ファイルにヒット\n");
     EXPECT_EQ(read_file(dir.file("failures.csv")),
               PROBLEM_HEADINGS +
-                  "\"1\",\"missing\",\"読み取り不可\",\"the folder does not exist\",\"missing\"\r\n"
-                  "\"2\",\"b.docx\",\"破損\",\"not a ZIP archive: Not a zip archive\",\"docs/b.docx\"\r\n"
-                  "\"3\",\"c.xlsx\",\"パスワード保護\",\"an encrypted package: the file is protected by a "
-                  "password\",\"more/c.xlsx\"\r\n");
+                  "\"1\",\"missing\",\"読み取り不可\",\"フォルダがありません\",\"missing\"\r\n"
+                  "\"2\",\"b.docx\",\"破損\",\"ZIP 形式ではありません: Not a zip archive\",\"docs/b.docx\"\r\n"
+                  "\"3\",\"c.xlsx\",\"パスワード保護\",\"暗号化されたパッケージです: パスワードで保護されています\","
+                  "\"more/c.xlsx\"\r\n");
 
     // No problem: the heading only. No target file: the folders' entries, and exit status 1.
     const auto clean = run_command(in_dir + cli("-k 報告 -q --failures=clean.csv docs/a.txt text"));
     EXPECT_EQ(clean.exit_status, 0);
     EXPECT_EQ(read_file(dir.file("clean.csv")),
-              PROBLEM_HEADINGS + "\"1\",\"a.txt\",\"読み取り不可\",\"not a folder\",\"docs/a.txt\"\r\n");
+              PROBLEM_HEADINGS + "\"1\",\"a.txt\",\"読み取り不可\",\"フォルダではありません\",\"docs/a.txt\"\r\n");
     const auto nothing = run_command(in_dir + cli("-k 報告 --failures none.csv missing"));
     EXPECT_EQ(nothing.exit_status, 1);
     EXPECT_EQ(nothing.err,
               "quorvane: list folder: missing: the folder does not exist\n対象ファイルが見つかりませんでした。\n");
     EXPECT_EQ(read_file(dir.file("none.csv")),
-              PROBLEM_HEADINGS + "\"1\",\"missing\",\"読み取り不可\",\"the folder does not exist\",\"missing\"\r\n");
+              PROBLEM_HEADINGS + "\"1\",\"missing\",\"読み取り不可\",\"フォルダがありません\",\"missing\"\r\n");
     write_file(dir.file("empty/x.txt"), "nothing here\n");
     const auto empty = run_command(in_dir + cli("-k 報告 --failures empty.csv empty"));
     EXPECT_EQ(empty.exit_status, 1);

@@ -91,14 +91,15 @@ TEST(ProblemsCsv, ExactBytesEveryReasonAndAnEmptyList) {
         {"g.pdf", ProblemKind::no_text, "", "/g.pdf"},
     };
     write_problems_csv(dir.file("problems.csv"), problems);
-    EXPECT_EQ(read_file(dir.file("problems.csv")),
-              "\"No\",\"ファイル名\",\"理由\",\"詳細\",\"ファイルパス\"\r\n"
-              "\"1\",\"a,b.pdf\",\"パスワード保護\",\"the document is \"\"locked\"\"\",\"/d/a,b.pdf\"\r\n"
-              "\"2\",\"c.docx\",\"破損\",\"line one\nline two\",\"/d/c.docx\"\r\n"
-              "\"3\",\"d\",\"読み取り不可\",\"the folder does not exist\",\"/d\"\r\n"
-              "\"4\",\"e.xlsx\",\"上限超過\",\"big\",\"/e.xlsx\"\r\n"
-              "\"5\",\"f.pptx\",\"一部のみ\",\"slide 2: x\",\"/f.pptx\"\r\n"
-              "\"6\",\"g.pdf\",\"テキストなし\",\"\",\"/g.pdf\"\r\n");
+    EXPECT_EQ(
+        read_file(dir.file("problems.csv")),
+        "\"No\",\"ファイル名\",\"理由\",\"詳細\",\"ファイルパス\"\r\n"
+        "\"1\",\"a,b.pdf\",\"パスワード保護\",\"読み取りエラー: the document is \"\"locked\"\"\",\"/d/a,b.pdf\"\r\n"
+        "\"2\",\"c.docx\",\"破損\",\"読み取りエラー: line one\nline two\",\"/d/c.docx\"\r\n"
+        "\"3\",\"d\",\"読み取り不可\",\"フォルダがありません\",\"/d\"\r\n"
+        "\"4\",\"e.xlsx\",\"上限超過\",\"読み取りエラー: big\",\"/e.xlsx\"\r\n"
+        "\"5\",\"f.pptx\",\"一部のみ\",\"スライド 2: x\",\"/f.pptx\"\r\n"
+        "\"6\",\"g.pdf\",\"テキストなし\",\"\",\"/g.pdf\"\r\n");
     write_problems_csv(dir.file("problems.csv"), {});
     EXPECT_EQ(read_file(dir.file("problems.csv")), "\"No\",\"ファイル名\",\"理由\",\"詳細\",\"ファイルパス\"\r\n");
     EXPECT_THROW(write_problems_csv(dir.file("no/such/folder/x.csv"), problems), std::runtime_error);

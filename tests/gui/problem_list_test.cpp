@@ -74,10 +74,10 @@ TEST_F(ProblemList, AppearsBesideTheStatusWithTheCountAndTheTextsStayAsTheyAre) 
         headings << model->headerData(column, Qt::Horizontal).toString();
     EXPECT_EQ(headings, (QStringList{u8("No"), u8("ファイル名"), u8("理由"), u8("詳細"), u8("ファイルパス")}));
     EXPECT_EQ(shown_rows(), (std::vector<QStringList>{
-                                {u8("1"), u8("missing"), u8("読み取り不可"), u8("the folder does not exist"),
+                                {u8("1"), u8("missing"), u8("読み取り不可"), u8("フォルダがありません"),
                                  QString::fromStdString(docs_folder("missing"))},
-                                {u8("2"), u8("broken.docx"), u8("破損"), u8("not a ZIP archive: Not a zip archive"),
-                                 QString::fromStdString(broken)},
+                                {u8("2"), u8("broken.docx"), u8("破損"),
+                                 u8("ZIP 形式ではありません: Not a zip archive"), QString::fromStdString(broken)},
                             }));
 
     // Sorted by a column's heading, and back by No (numerically).

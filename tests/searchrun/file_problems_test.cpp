@@ -15,6 +15,7 @@
 #include "search/reader.hpp"
 #include "searchrun/collect_files.hpp"
 #include "searchrun/keywords.hpp"
+#include "searchrun/problem_details.hpp"
 #include "searchrun/search_worker.hpp"
 #include "tests/support/hostile_support.hpp"
 #include "tests/support/pdf_test_support.hpp"
@@ -36,13 +37,20 @@ struct ProblemCase {
     const char* name;
     std::string (*make)(const TempDir& dir);  // writes the file, gives its path
     std::optional<ProblemKind> kind;
-    const char* detail_part;  // text the detail holds
-    std::int64_t hits;        // the hits that still stand
+    const char* detail_part;    // text the detail holds
+    std::int64_t hits;          // the hits that still stand
+    const char* japanese_part;  // text the detail holds as the failures list words it
 };
 
 std::string copy_fixture(const TempDir& dir, const char* name) {
     const std::string path = dir.file(name);
     std::filesystem::copy_file(PROBLEM_FIXTURES + name, path);
+    return path;
+}
+
+std::string copy_legacy_fixture(const TempDir& dir, const char* relative) {
+    const std::string path = dir.file(std::filesystem::path(relative).filename().string());
+    std::filesystem::copy_file(std::string(QUORVANE_FIXTURES) + "/" + relative, path);
     return path;
 }
 
@@ -104,49 +112,85 @@ std::string dangling_link(const TempDir& dir, const char* name) {
 
 const ProblemCase PROBLEM_CASES[] = {
     {"encrypted DOCX", [](const TempDir& d) { return copy_fixture(d, "encrypted.docx"); },
-     ProblemKind::password_protected, "password", 0},
+     ProblemKind::password_protected, "password", 0, "暗号化されたパッケージです: パスワードで保護されています"},
     {"encrypted XLSX", [](const TempDir& d) { return copy_fixture(d, "encrypted.xlsx"); },
-     ProblemKind::password_protected, "password", 0},
+     ProblemKind::password_protected, "password", 0, "暗号化されたパッケージです: パスワードで保護されています"},
     {"encrypted PDF", [](const TempDir& d) { return copy_fixture(d, "encrypted.pdf"); },
-     ProblemKind::password_protected, "password", 0},
+     ProblemKind::password_protected, "password", 0, "パスワードで保護されています"},
     {"scanned PDF", [](const TempDir& d) { return copy_fixture(d, "scanned.pdf"); }, ProblemKind::no_text,
-     "no page holds text", 0},
+     "no page holds text", 0, "テキストを含むページがありません (スキャン画像の可能性があります)"},
     {"compound file without an encrypted package", encrypted_with_renamed_stream, ProblemKind::damaged,
-     "not a ZIP archive", 0},
+     "not a ZIP archive", 0, "ZIP 形式ではありません: Not a zip archive"},
     {"DOCX that is no ZIP archive",
      [](const TempDir& d) {
          write_file(d.file("plain.docx"), "報告 but not a package");
          return d.file("plain.docx");
      },
-     ProblemKind::damaged, "not a ZIP archive", 0},
-    {"PDF whose page tree promises a missing page", pdf_with_missing_page, ProblemKind::damaged, "page 2", 0},
-    {"XML nested too deep", deep_docx, ProblemKind::over_limit, "nested deeper than", 0},
+     ProblemKind::damaged, "not a ZIP archive", 0, "ZIP 形式ではありません: Not a zip archive"},
+    {"PDF whose page tree promises a missing page", pdf_with_missing_page, ProblemKind::damaged, "page 2", 0,
+     "2 ページ: "},
+    {"XML nested too deep", deep_docx, ProblemKind::over_limit, "nested deeper than", 0,
+     "word/document.xml: 要素の入れ子が 1000 段を超えています"},
     {"DOCX whose comments part is damaged", docx_with_damaged_comments, ProblemKind::partly_read,
-     "word/comments.xml: ", 1},
+     "word/comments.xml: ", 1, "word/comments.xml: ZIP の項目 word/comments.xml を読み取れません: "},
     {"PPTX whose comment part is damaged", pptx_with_damaged_comment_part, ProblemKind::partly_read,
-     "ppt/comments/comment1.xml: ", 1},
+     "ppt/comments/comment1.xml: ", 1,
+     "ppt/comments/comment1.xml: ZIP の項目 ppt/comments/comment1.xml を読み取れません: "},
     {"text file that vanished", [](const TempDir& d) { return dangling_link(d, "gone.txt"); }, ProblemKind::unreadable,
-     "cannot open", 0},
+     "cannot open", 0, "ファイルを開けません: No such file or directory"},
     {"DOCX that vanished", [](const TempDir& d) { return dangling_link(d, "gone.docx"); }, ProblemKind::unreadable,
-     "cannot open", 0},
+     "cannot open", 0, "ファイルを開けません: No such file or directory"},
     {"PDF that is a FIFO",
      [](const TempDir& d) {
          EXPECT_EQ(::mkfifo(d.file("pipe.pdf").c_str(), 0600), 0);
          return d.file("pipe.pdf");
      },
-     ProblemKind::unreadable, "not a regular file", 0},
+     ProblemKind::unreadable, "not a regular file", 0, "通常のファイルではありません"},
     {"sound DOCX",
      [](const TempDir& d) {
          write_file(d.file("sound.docx"), zip_of(hostile::docx_package("報告")));
          return d.file("sound.docx");
      },
-     std::nullopt, "", 1},
+     std::nullopt, "", 1, ""},
     {"sound text",
      [](const TempDir& d) {
          write_file(d.file("sound.txt"), "報告\n");
          return d.file("sound.txt");
      },
-     std::nullopt, "", 1},
+     std::nullopt, "", 1, ""},
+    {"encrypted XLS", [](const TempDir& d) { return copy_legacy_fixture(d, "xls/encrypted.xls"); },
+     ProblemKind::password_protected, "password", 0, "ブックが暗号化されています: パスワードで保護されています"},
+    {"encrypted DOC", [](const TempDir& d) { return copy_legacy_fixture(d, "doc/encrypted.doc"); },
+     ProblemKind::password_protected, "password", 0, "文書が暗号化されています: パスワードで保護されています"},
+    {"XLS that is no compound file",
+     [](const TempDir& d) {
+         write_file(d.file("plain.xls"), "報告 but not a workbook");
+         return d.file("plain.xls");
+     },
+     ProblemKind::damaged, "compound file", 0, "複合ファイル: ヘッダーより短くなっています"},
+    {"XLSX without its workbook part",
+     [](const TempDir& d) {
+         write_file(d.file("empty.xlsx"), zip_of({hostile::stored_entry("[Content_Types].xml", "<Types/>")}));
+         return d.file("empty.xlsx");
+     },
+     ProblemKind::damaged, "not a workbook", 0, "ブックではありません: ZIP に xl/workbook.xml がありません"},
+    {"ODT without its content part",
+     [](const TempDir& d) {
+         write_file(d.file("empty.odt"),
+                    zip_of({hostile::stored_entry("mimetype", "application/vnd.oasis.opendocument.text")}));
+         return d.file("empty.odt");
+     },
+     ProblemKind::damaged, "content.xml", 0,
+     "OpenDocument のパッケージではありません: ZIP に content.xml がありません"},
+    {"ODS whose content uses an undeclared prefix",
+     [](const TempDir& d) {
+         std::vector<RawZipEntry> entries = hostile::ods_package("報告");
+         hostile::replace_entry(entries, hostile::deflated_entry("content.xml", "<office:document-content/>"));
+         write_file(d.file("prefix.ods"), zip_of(entries));
+         return d.file("prefix.ods");
+     },
+     ProblemKind::damaged, "unbound prefix", 0,
+     "content.xml: XML の誤り (1 行 0 桁目): 宣言されていない名前空間接頭辞です"},
 };
 
 class FileProblem : public ::testing::TestWithParam<ProblemCase> {};
@@ -166,6 +210,10 @@ TEST_P(FileProblem, IsNamedWithItsReasonWhateverTheKeywords) {
             EXPECT_EQ(matches.problem->kind, *GetParam().kind);
             EXPECT_NE(matches.problem->detail.find(GetParam().detail_part), std::string::npos)
                 << matches.problem->detail;
+            // Worded in Japanese from its first word: the program's own phrase, never a lead
+            // before words it left in English.
+            const std::string japanese = problem_detail_text(matches.problem->detail);
+            EXPECT_EQ(japanese.find(GetParam().japanese_part), 0u) << japanese;
         }
         if (keywords.size() == 1) {
             EXPECT_EQ(matches.total, GetParam().hits);
