@@ -12,9 +12,8 @@
 
 #include "app/file_search_app.hpp"
 #include "base/diagnostics.hpp"
-#include "cache/cache_place.hpp"
-#include "searchrun/collect_files.hpp"
 #include "searchrun/keywords.hpp"
+#include "searchrun/run_plan.hpp"
 #include "searchrun/run_texts.hpp"
 #include "store/history.hpp"
 #include "ui/keyword_highlight.hpp"
@@ -73,10 +72,13 @@ void FileSearchApp::start_search() {
     update_preview();
     clear_problems();
 
-    std::vector<ProblemRow> folder_problems;
-    std::vector<std::string> files = collect_files(input.folders, folder_problems, formats_);
-    add_problems(std::move(folder_problems));
-    if (files.empty()) {
+    const MatchOptions options{matching_settings_.ignore_case, matching_settings_.ignore_width,
+                               matching_settings_.ignore_kana};
+    QStringList highlighted;
+    for (const std::string& keyword : input.keywords) highlighted << utf8(keyword);
+    PlannedRun planned = plan_run(input, RunChoices{mode, options, formats_, cache_enabled_, std::nullopt});
+    add_problems(std::move(planned.folder_problems));
+    if (planned.job.file_list.empty()) {
         platform_.show_information(root, utf8("情報"), utf8(NO_TARGET_FILES_TEXT));
         status_var.set(utf8(IDLE_STATUS_TEXT));
         return;
@@ -90,22 +92,11 @@ void FileSearchApp::start_search() {
     root->repaint();  // show the text and the buttons before the worker starts
 
     (void)result_queue->take_all_grouped();  // anything left over belongs to no run
-    QStringList highlighted;
-    for (const std::string& keyword : input.keywords) highlighted << utf8(keyword);
-    const MatchOptions options{matching_settings_.ignore_case, matching_settings_.ignore_width,
-                               matching_settings_.ignore_kana};
     preview_delegate_->set_keywords(highlighted, options);
-
-    SearchJob job{std::move(input.keywords), mode, std::move(files)};
-    job.options = options;
-    if (cache_enabled_) {
-        const std::string cache_folder = default_cache_folder();
-        if (!cache_folder.empty()) job.cache = CacheSettings{cache_folder};
-    }
     try {
         // Detached: the program never waits for a worker. The worker holds its own references
         // to the flag and the queue, so they live as long as it does.
-        std::thread(&FileSearchApp::_search_worker, std::move(job), cancel_search_flag, result_queue).detach();
+        std::thread(&FileSearchApp::_search_worker, std::move(planned.job), cancel_search_flag, result_queue).detach();
     } catch (const std::exception& e) {
         is_searching = false;
         cancel_button->setEnabled(false);

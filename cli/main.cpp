@@ -24,8 +24,8 @@
 #include "search/file_formats.hpp"
 #include "search/match/match_options.hpp"
 #include "search/versions.hpp"
-#include "searchrun/collect_files.hpp"
 #include "searchrun/keywords.hpp"
+#include "searchrun/run_plan.hpp"
 #include "searchrun/run_texts.hpp"
 #include "searchrun/search_worker.hpp"
 #include "store/atomic_file.hpp"
@@ -281,7 +281,7 @@ bool write_failures(const Options& options, const std::vector<ProblemRow>& probl
 }
 
 int run(const Options& options, const sigset_t& interrupt_signals) {
-    const RunInput input = check_run_input(replace_invalid_utf8(options.keyword_text), options.folders);
+    RunInput input = check_run_input(replace_invalid_utf8(options.keyword_text), options.folders);
     if (!input.problem.empty()) {
         print_line(input.problem);
         return EXIT_BAD_INPUT;
@@ -289,14 +289,10 @@ int run(const Options& options, const sigset_t& interrupt_signals) {
     const std::string& keyword_text = input.keyword_text;
 
     // Each row is written out as it is made and none is kept.
-    std::vector<ProblemRow> problems;
-    SearchJob job{input.keywords, options.mode, collect_files(input.folders, problems, options.formats),
-                  options.threads, HandOver::file_results};
-    job.options = options.match;
-    if (options.cache) {
-        const std::string folder = options.cache_folder.value_or(default_cache_folder());
-        if (!folder.empty()) job.cache = CacheSettings{folder};
-    }
+    PlannedRun planned = plan_run(input, RunChoices{options.mode, options.match, options.formats, options.cache,
+                                                    options.cache_folder, options.threads, HandOver::file_results});
+    std::vector<ProblemRow>& problems = planned.folder_problems;
+    SearchJob& job = planned.job;
     for (const ProblemRow& problem : problems)
         if (std::find(input.folders.begin(), input.folders.end(), problem.path) != input.folders.end())
             print_diagnostic("list folder", problem.path, problem.detail);
