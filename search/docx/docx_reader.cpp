@@ -10,8 +10,8 @@
 #include "search/ooxml/comment_part.hpp"
 #include "search/ooxml/encrypted_package.hpp"
 #include "search/ooxml/relationships.hpp"
-#include "search/ooxml/zip_archive.hpp"
 #include "search/reader.hpp"
+#include "search/zip/zip_archive.hpp"
 
 namespace quorvane {
 

@@ -9,8 +9,8 @@
 #include "base/read_failure.hpp"
 #include "search/odf/odf_names.hpp"
 #include "search/odf/odf_walker.hpp"
-#include "search/ooxml/xml_stream.hpp"
-#include "search/ooxml/zip_archive.hpp"
+#include "search/xml/xml_stream.hpp"
+#include "search/zip/zip_archive.hpp"
 
 namespace quorvane {
 

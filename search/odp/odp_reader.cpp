@@ -4,8 +4,8 @@
 
 #include "search/odf/odf_package.hpp"
 #include "search/odp/odp_slides.hpp"
-#include "search/ooxml/zip_archive.hpp"
 #include "search/reader.hpp"
+#include "search/zip/zip_archive.hpp"
 
 namespace quorvane {
 

@@ -13,11 +13,11 @@
 #include "search/ooxml/comment_part.hpp"
 #include "search/ooxml/encrypted_package.hpp"
 #include "search/ooxml/relationships.hpp"
-#include "search/ooxml/xml_part.hpp"
-#include "search/ooxml/zip_archive.hpp"
 #include "search/pptx/pptx_reader.hpp"
 #include "search/pptx/pptx_shapes.hpp"
 #include "search/reader.hpp"
+#include "search/xml/xml_part.hpp"
+#include "search/zip/zip_archive.hpp"
 
 namespace quorvane {
 

@@ -10,11 +10,11 @@
 #include "base/read_failure.hpp"
 #include "search/ooxml/encrypted_package.hpp"
 #include "search/ooxml/relationships.hpp"
-#include "search/ooxml/xml_part.hpp"
-#include "search/ooxml/zip_archive.hpp"
 #include "search/reader.hpp"
 #include "search/xlsx/xlsx_sheet.hpp"
 #include "search/xlsx/xlsx_strings.hpp"
+#include "search/xml/xml_part.hpp"
+#include "search/zip/zip_archive.hpp"
 
 namespace quorvane {
 
@@ -67,7 +67,7 @@ std::vector<CellComment> read_comments(const ZipArchive& archive, const std::str
         std::vector<CellComment> part = read_comments_part(archive, relationship->target_part);
         comments.insert(comments.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }
-    order_comments(comments);
+    order_and_keep_last(comments);
     return comments;
 }
 
