@@ -5,6 +5,7 @@
 #include "base/diagnostics.hpp"
 #include "base/read_failure.hpp"
 #include "search/odf/odf_package.hpp"
+#include "search/ods/ods_reader.hpp"
 #include "search/ods/ods_sheets.hpp"
 #include "search/reader.hpp"
 #include "search/zip/zip_archive.hpp"

@@ -11,6 +11,7 @@
 #include "search/ooxml/encrypted_package.hpp"
 #include "search/ooxml/relationships.hpp"
 #include "search/reader.hpp"
+#include "search/xlsx/xlsx_reader.hpp"
 #include "search/xlsx/xlsx_sheet.hpp"
 #include "search/xlsx/xlsx_strings.hpp"
 #include "search/xml/xml_part.hpp"
@@ -118,15 +119,8 @@ void read_workbook(const std::string& path, UnitSink& out) {
 }  // namespace
 
 void extract_xlsx(const std::string& path, UnitSink& out) {
-    try {
-        read_workbook(path, out);
-    } catch (const std::exception& failure) {
-        out.diagnose("read XLSX", path, failure.what());
-        out.report_problem(office_file_problem(path, failure));
-    } catch (...) {
-        out.diagnose("read XLSX", path, "unknown failure");
-        out.report_problem(ProblemKind::damaged, "unknown failure");
-    }
+    read_guarded(
+        path, "read XLSX", out, [&] { read_workbook(path, out); }, office_file_problem);
 }
 
 }  // namespace quorvane

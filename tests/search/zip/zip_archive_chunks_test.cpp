@@ -14,6 +14,7 @@ namespace quorvane {
 namespace {
 
 using testing::TempDir;
+using testing::write_file;
 using testing::write_zip;
 
 std::string pattern_bytes(std::size_t size) {
