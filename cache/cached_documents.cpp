@@ -19,26 +19,26 @@ bool lasting(const std::optional<ReadProblem>& problem) {
 
 }  // namespace
 
-void CachedDocuments::read(FileKind kind, const std::string& path, ReaderContext& context, UnitSink& out) {
+void CachedDocuments::read(const FormatRow& format, const std::string& path, ReaderContext& context, UnitSink& out) {
     if (!cache_.usable()) {
-        read_document(kind, path, context, out);
+        format.read(path, context, out);
         return;
     }
     const std::int64_t read_start = file_clock_now_ns();
-    const std::optional<FileKey> key = file_key_of(path, reader_version(kind));
+    const std::optional<FileKey> key = file_key_of(path, format.reader_version);
     if (!key) {
-        read_document(kind, path, context, out);
+        format.read(path, context, out);
         return;
     }
     if (cache_.replay(*key, path, out)) return;
     RecordingSink recorder(out, cache_.max_reading_bytes(), cache_.pools());
-    read_document(kind, path, context, recorder);
+    format.read(path, context, recorder);
     if (recorder.problem()) out.report_problem(*recorder.problem());
     if (!lasting(recorder.problem()) || !settled_before(*key, read_start)) return;
     std::optional<KeptReading> reading = recorder.finish();
     if (!reading) return;
     // A file changed while it was read: what was read may be of either content.
-    if (file_key_of(path, reader_version(kind)) == key)
+    if (file_key_of(path, format.reader_version) == key)
         cache_.store(*key, std::move(*reading));
     else
         cache_.pools().give_back(std::move(reading->frame));

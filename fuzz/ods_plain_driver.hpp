@@ -16,7 +16,7 @@
 #include "fuzz/fuzz_support.hpp"
 #include "search/match/unit_sink.hpp"
 #include "search/ods/ods_sheets.hpp"
-#include "search/ooxml/zip_archive.hpp"
+#include "search/zip/zip_archive.hpp"
 
 namespace quorvane::fuzzing {
 

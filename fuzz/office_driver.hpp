@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.hpp"
-#include "search/ooxml/zip_archive.hpp"
+#include "search/zip/zip_archive.hpp"
 #include "tests/support/reader_entry_points.hpp"
 
 namespace quorvane::fuzzing {

@@ -1,10 +1,10 @@
-// The table of the formats a search can collect, and the conversions between names and sets.
+// The formats a search can collect, as the format table lists them, and the conversions between names and sets.
 #include "search/file_formats.hpp"
 
 #include <algorithm>
 
 #include "base/unicode_text.hpp"
-#include "search/reader.hpp"
+#include "search/format_table.hpp"
 
 namespace quorvane {
 
@@ -21,11 +21,10 @@ std::string lower_ascii(std::string_view text) {
 
 const std::vector<FileFormat>& known_formats() {
     static const std::vector<FileFormat> formats = [] {
-        std::vector<FileFormat> list = {{"pdf", true}, {"docx", true}, {"xlsx", true}};
-        if (HAS_PPTX) list.push_back({"pptx", true});
-        for (const std::string_view text : {"csv", "txt", "md", "html", "htm", "xml"}) list.push_back({text, true});
-        for (const std::string_view open_document : {"odt", "ods", "odp"}) list.push_back({open_document, false});
-        for (const std::string_view legacy_office : {"xls", "doc", "ppt"}) list.push_back({legacy_office, false});
+        std::vector<FileFormat> list;
+        for (const FormatRow& row : format_table())
+            for (const std::string_view extension : row.extensions)
+                list.push_back({extension, row.collected_by_default});
         return list;
     }();
     return formats;

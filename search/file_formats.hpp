@@ -19,8 +19,9 @@ struct FileFormat {
     bool collected_by_default;
 };
 
-// Every format this build reads, in the order in which they are shown and listed ("pptx" only
-// when presentation support is built in).
+// Every format this build reads, one per extension in the order of the format table
+// (search/format_table), in which they are shown and listed ("pptx" only when presentation
+// support is built in).
 const std::vector<FileFormat>& known_formats();
 
 // The extensions that the file collection keeps unless another choice is made: the formats

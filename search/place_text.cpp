@@ -1,11 +1,13 @@
-// Reading one place of a file again for the preview: the file's kind, its reader, the place by its label.
+// Reading one place of a file again for the preview: the file's format, its reader, the place by its label.
 #include "search/place_text.hpp"
 
 #include <charconv>
 #include <exception>
 #include <new>
 
-#include "search/search_file.hpp"
+#include "search/format_table.hpp"
+#include "search/match/place_labels.hpp"
+#include "search/text/text_reader.hpp"
 
 namespace quorvane {
 
@@ -13,7 +15,7 @@ namespace {
 
 // The number of a line label "行{n}"; nothing for another label.
 std::optional<std::int64_t> line_number_of(std::string_view location) {
-    constexpr std::string_view LINE = "行";
+    using place_label::LINE;
     if (location.substr(0, LINE.size()) != LINE) return std::nullopt;
     location.remove_prefix(LINE.size());
     std::int64_t number = 0;
@@ -41,17 +43,17 @@ std::optional<std::string> line_of(std::string_view text, std::int64_t number) {
 }  // namespace
 
 ExtractedText read_kept_text(const std::string& path, ReaderContext& context, DocumentSource* documents) {
-    const FileKind kind = file_kind(path);
-    if (kind == FileKind::plain_text) {
+    const FormatRow* format = format_of(path);
+    if (format != nullptr && format->kind == FileKind::plain_text) {
         WholeTextScratch scratch;
         return extract_text_based(path, scratch);
     }
     ExtractedText text;
-    if (kind == FileKind::none) return text;
+    if (format == nullptr) return text;
     if (documents != nullptr) {
-        documents->read(kind, path, context, text);
+        documents->read(*format, path, context, text);
     } else {
-        read_document(kind, path, context, text);
+        format->read(path, context, text);
     }
     return text;
 }

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "base/file_stamp.hpp"
+#include "search/document_source.hpp"
 #include "search/match/extracted_text.hpp"
 #include "search/reader.hpp"
-#include "search/search_file.hpp"
 
 namespace quorvane {
 
@@ -31,7 +31,7 @@ struct PlaceText {
     std::optional<ReadProblem> problem;  // what the reader noted, if anything
 };
 
-// The file at `path` read whole by the reader of its kind into the kept-text form. This is the
+// The file at `path` read whole by the reader of its format into the kept-text form. This is the
 // one place the preview reads a file. A document goes through `documents` when given (the
 // extraction cache, which replays the reading kept by the search), else through its reader.
 // Lets out what the readers let out (ReaderFailure, running out of memory).

@@ -1,5 +1,7 @@
-// The reader interface: one reader per format hands a file's places (location and text) to a
-// sink as it reads them; the per-thread state the readers share; the failure one lets out.
+// The readers' contract: a reader hands a file's places (location and text) to a sink as it
+// reads them (UnitSink); the per-thread state the readers share; the one guarded entry that
+// ends a reader's failure in its diagnostic and problem; the failure a reader may let out.
+// The readers themselves are declared in their folders and listed in search/format_table.
 #pragma once
 
 #include <cstdint>
@@ -11,20 +13,11 @@
 
 #include "base/file_access.hpp"
 #include "base/read_failure.hpp"
-#include "search/match/extracted_text.hpp"
-#include "search/match/match_types.hpp"
 #include "search/match/unit_sink.hpp"
 
 namespace quorvane {
 
 class MupdfContext;
-
-// True when presentation support is built in; settled at build time.
-#ifdef QUORVANE_HAS_PPTX
-inline constexpr bool HAS_PPTX = true;
-#else
-inline constexpr bool HAS_PPTX = false;
-#endif
 
 // Memory for a plain-text file read whole (its bytes, and its text once checked or decoded),
 // kept from file to file up to KEPT_BYTES each, so that the next file writes into pages
@@ -79,44 +72,37 @@ public:
 void report_part_failure(UnitSink& out, std::string_view part, const std::exception& failure) noexcept;
 void report_part_failure(UnitSink& out, std::string_view part, ProblemKind cause_kind, std::string_view cause) noexcept;
 
-// The readers, one per format. Each hands the places of the file at `path` to `out` in reading
-// order and handles its own failures as its format's rules say (a diagnostic where they ask
-// for one; the places before a failure are already handed over). Only extract_pdf lets a
-// ReaderFailure out; any of them lets out what `out` throws.
-void extract_pdf(const std::string& path, ReaderContext& context, UnitSink& out);
-void extract_docx(const std::string& path, UnitSink& out);
-void extract_xlsx(const std::string& path, UnitSink& out);
-void extract_pptx(const std::string& path, UnitSink& out);
-// The OpenDocument readers (text, spreadsheet, presentation), with the location forms of their
-// Office Open XML counterparts above.
-void extract_odt(const std::string& path, UnitSink& out);
-void extract_ods(const std::string& path, UnitSink& out);
-void extract_odp(const std::string& path, UnitSink& out);
-// The legacy binary Office formats (OLE2 compound files): Excel, Word and PowerPoint 97-2003.
-void extract_xls(const std::string& path, UnitSink& out);
-void extract_doc(const std::string& path, UnitSink& out);
-void extract_ppt(const std::string& path, UnitSink& out);
+// What a reader that stopped at `failure` notes as the file's problem: the failure's kind
+// (problem_kind_of) and its text.
+ReadProblem failure_problem(const std::string& path, const std::exception& failure);
 
-// Each reader's version, part of the key of its readings in the extraction cache: raise a
-// reader's number whenever its output can change (a place, a location label, a text, a
-// count-only text, a diagnostic or a problem it gives for some file), so that the readings kept
-// from its earlier versions are read again. The PDF reader's key also holds MuPDF's version.
-inline constexpr std::uint32_t PDF_READER_VERSION = 1;
-inline constexpr std::uint32_t DOCX_READER_VERSION = 1;
-inline constexpr std::uint32_t XLSX_READER_VERSION = 1;
-inline constexpr std::uint32_t PPTX_READER_VERSION = 1;
-inline constexpr std::uint32_t ODT_READER_VERSION = 1;
-inline constexpr std::uint32_t ODS_READER_VERSION = 1;
-inline constexpr std::uint32_t ODP_READER_VERSION = 1;
-inline constexpr std::uint32_t XLS_READER_VERSION = 1;
-inline constexpr std::uint32_t DOC_READER_VERSION = 1;
-inline constexpr std::uint32_t PPT_READER_VERSION = 1;
+// How a format tells the problem of a reader's failure (failure_problem, or office_file_problem,
+// which tells an encrypted Office package apart from a damaged file).
+using ProblemOf = ReadProblem (*)(const std::string& path, const std::exception& failure);
 
-// The plain-text reader: the file read whole and decoded (UTF-16 when it starts with a UTF-16
-// byte-order mark, else UTF-8, else CP932), its lines kept.
-// The text returned holds the memory of scratch.text, which scratch.keep takes back once the
-// text is done with. A file that cannot be read gives an empty text, without a diagnostic,
-// holding its problem (take_problem).
-ExtractedText extract_text_based(const std::string& path, WholeTextScratch& scratch);
+// Ends a reading that stopped at `failure` as every reader ends one: the diagnostic line
+// `operation` ("read DOCX") naming `path` and the cause, then the file's problem in `out`
+// (problem_of). Never throws: with no memory left for the problem, the diagnostic stands alone.
+void note_reader_failure(const std::string& path, std::string_view operation, UnitSink& out,
+                         const std::exception& failure, ProblemOf problem_of) noexcept;
+// The same for a failure that is no std::exception: "unknown failure", the file damaged.
+void note_unknown_reader_failure(const std::string& path, std::string_view operation, UnitSink& out) noexcept;
+
+// The one guarded entry of the readers: runs `read`, and whatever it throws (the reader's own
+// failures and what `out` throws alike) ends the reading through note_reader_failure; what `read`
+// handed to `out` before stays. Returns true when `read` went through. Never throws.
+template <typename Read>
+bool read_guarded(const std::string& path, std::string_view operation, UnitSink& out, Read&& read,
+                  ProblemOf problem_of = failure_problem) noexcept {
+    try {
+        read();
+        return true;
+    } catch (const std::exception& failure) {
+        note_reader_failure(path, operation, out, failure, problem_of);
+    } catch (...) {
+        note_unknown_reader_failure(path, operation, out);
+    }
+    return false;
+}
 
 }  // namespace quorvane

@@ -1,4 +1,4 @@
-// Per-thread reader state, and the note of a part that failed.
+// Per-thread reader state, the note of a part that failed, and the end of a reading that failed.
 #include <string>
 
 #include "search/pdf/mupdf_context.hpp"
@@ -23,6 +23,29 @@ void report_part_failure(UnitSink& out, std::string_view part, ProblemKind cause
                            std::move(detail));
     } catch (...) {
         // No memory for the note: the file's rows stand without it.
+    }
+}
+
+ReadProblem failure_problem(const std::string& /*path*/, const std::exception& failure) {
+    return {problem_kind_of(failure), failure.what()};
+}
+
+void note_reader_failure(const std::string& path, std::string_view operation, UnitSink& out,
+                         const std::exception& failure, ProblemOf problem_of) noexcept {
+    out.diagnose(operation, path, failure.what());
+    try {
+        out.report_problem(problem_of(path, failure));
+    } catch (...) {
+        // No memory for the note: the diagnostic stands alone.
+    }
+}
+
+void note_unknown_reader_failure(const std::string& path, std::string_view operation, UnitSink& out) noexcept {
+    out.diagnose(operation, path, "unknown failure");
+    try {
+        out.report_problem(ProblemKind::damaged, "unknown failure");
+    } catch (...) {
+        // As above.
     }
 }
 

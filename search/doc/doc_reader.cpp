@@ -10,7 +10,10 @@
 #include "base/diagnostics.hpp"
 #include "base/read_failure.hpp"
 #include "base/unicode_text.hpp"
+#include "search/doc/doc_reader.hpp"
 #include "search/doc/doc_structures.hpp"
+#include "search/match/match_types.hpp"
+#include "search/match/place_labels.hpp"
 #include "search/ole2/compound_file.hpp"
 #include "search/reader.hpp"
 
@@ -176,7 +179,7 @@ private:
         std::string text;
         const auto end_paragraph = [&](std::uint64_t after) {
             ++number_;
-            if (!text.empty()) out_.add_valid_unit("行" + std::to_string(number_), text);
+            if (!text.empty()) out_.add_valid_unit(line_label(static_cast<std::int64_t>(number_)), text);
             text.clear();
             if (main) add_text_boxes_before(after);
         };
@@ -234,7 +237,7 @@ void add_comments(const DocStreams& doc, const std::vector<DocPiece>& pieces, st
                         [&](char32_t c, std::uint32_t, std::uint32_t) {
                             if (c != PARAGRAPH_END && c != CELL_END) visible.take(c, text);
                         });
-        out.add_valid_unit("コメント", text);
+        out.add_valid_unit(place_label::COMMENTS, text);
     } catch (const std::exception& e) {
         report_part_failure(out, "comments", e);
     } catch (...) {
@@ -245,19 +248,13 @@ void add_comments(const DocStreams& doc, const std::vector<DocPiece>& pieces, st
 }  // namespace
 
 void extract_doc(const std::string& path, UnitSink& out) {
-    try {
+    read_guarded(path, "read DOC", out, [&] {
         const DocStreams doc = read_streams(path);
         const std::vector<DocPiece> pieces = read_doc_pieces(doc.table, doc.fib.piece_table, doc.word_document.size());
         std::uint64_t budget = MAX_DOC_CHARACTERS;
         MainParagraphs(doc, pieces, budget, out).add();
         add_comments(doc, pieces, budget, out);
-    } catch (const std::exception& failure) {
-        out.diagnose("read DOC", path, failure.what());
-        out.report_problem(problem_kind_of(failure), failure.what());
-    } catch (...) {
-        out.diagnose("read DOC", path, "unknown failure");
-        out.report_problem(ProblemKind::damaged, "unknown failure");
-    }
+    });
 }
 
 }  // namespace quorvane

@@ -1,13 +1,12 @@
 // Reading a word-processing document's body into its paragraph list as the part streams by.
 #include "search/docx/docx_paragraphs.hpp"
 
-#include <deque>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "search/ooxml/xml_stream.hpp"
+#include "search/xml/xml_stream.hpp"
 
 namespace quorvane {
 
@@ -76,48 +75,11 @@ const ElementRole& role_of(std::string_view local) {
     return WALK_THROUGH;
 }
 
-// The paragraphs met so far. A paragraph is handed to the sink once it and every paragraph
-// before it are closed, so the sink sees them in number order although an anchoring
-// paragraph closes after the text box paragraphs inside it.
-class ParagraphList {
-public:
-    explicit ParagraphList(const DocxParagraphSink& sink) : sink_(sink) {}
-
-    // Opens the next paragraph; returns its index.
-    std::size_t open() {
-        pending_.emplace_back();
-        return first_ + pending_.size() - 1;
-    }
-
-    void append(std::size_t paragraph, std::string_view text) { pending_[paragraph - first_].text.append(text); }
-
-    void close(std::size_t paragraph) {
-        pending_[paragraph - first_].closed = true;
-        // Closed paragraphs at the front leave the window; it holds only the open paragraphs
-        // and the closed ones after the first open one.
-        while (!pending_.empty() && pending_.front().closed) {
-            const std::string text = std::move(pending_.front().text);
-            pending_.pop_front();
-            ++first_;
-            sink_(first_, text);
-        }
-    }
-
-private:
-    struct Pending {
-        std::string text;
-        bool closed = false;
-    };
-    const DocxParagraphSink& sink_;
-    std::deque<Pending> pending_;  // from paragraph `first_` on
-    std::size_t first_ = 0;        // the index of the first paragraph not handed over yet
-};
-
 // Follows the part's events: which elements are read, skipped or walked through, which
 // paragraph is open, and where a text element's characters go.
 class BodyWalker final : public XmlEvents {
 public:
-    explicit BodyWalker(const DocxParagraphSink& sink) : paragraphs_(sink) {}
+    explicit BodyWalker(const ParagraphSink& sink) : paragraphs_(sink) {}
 
     void start_element(const XmlStartTag& tag) override {
         if (skipped_from_ != 0) return;
@@ -200,7 +162,7 @@ private:
 
     // Adds to the innermost open paragraph; text outside every paragraph is dropped.
     void append(std::string_view text) {
-        if (!open_.empty()) paragraphs_.append(open_.back().index, text);
+        if (!open_.empty()) paragraphs_.text(open_.back().index).append(text);
     }
 
     struct OpenParagraph {
@@ -212,7 +174,7 @@ private:
         bool chosen;
     };
 
-    ParagraphList paragraphs_;
+    ParagraphQueue<std::string> paragraphs_;
     std::vector<OpenParagraph> open_;         // innermost last
     std::vector<Alternatives> alternatives_;  // open alternate content elements, innermost last
     int skipped_from_ = 0;                    // the depth of the element whose content is being skipped; 0: none
@@ -222,7 +184,7 @@ private:
 
 }  // namespace
 
-void stream_docx_paragraphs(const ZipArchive& archive, std::string_view part, const DocxParagraphSink& sink) {
+void stream_docx_paragraphs(const ZipArchive& archive, std::string_view part, const ParagraphSink& sink) {
     BodyWalker walker(sink);
     stream_xml_part(archive, part, walker);
 }

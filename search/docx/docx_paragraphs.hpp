@@ -2,15 +2,13 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string_view>
+
+#include "search/paragraph_queue.hpp"
 
 namespace quorvane {
 
 class ZipArchive;
-
-// Receives one paragraph: its number (from 1) and its text.
-using DocxParagraphSink = std::function<void(std::size_t number, std::string_view text)>;
 
 // Reads the main document part `part` of `archive` as it inflates, never holding the whole
 // part or a tree of it, and hands every paragraph of its body to `sink` in the order of the
@@ -28,6 +26,6 @@ using DocxParagraphSink = std::function<void(std::size_t number, std::string_vie
 // Throws std::runtime_error when the part cannot be read, is not well-formed XML or its root
 // element is not a WordprocessingML document; whatever `sink` throws passes through.
 // Paragraphs handed to `sink` before a failure stay handed over.
-void stream_docx_paragraphs(const ZipArchive& archive, std::string_view part, const DocxParagraphSink& sink);
+void stream_docx_paragraphs(const ZipArchive& archive, std::string_view part, const ParagraphSink& sink);
 
 }  // namespace quorvane

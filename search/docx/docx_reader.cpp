@@ -7,11 +7,14 @@
 
 #include "base/diagnostics.hpp"
 #include "search/docx/docx_paragraphs.hpp"
+#include "search/docx/docx_reader.hpp"
+#include "search/match/match_types.hpp"
+#include "search/match/place_labels.hpp"
 #include "search/ooxml/comment_part.hpp"
 #include "search/ooxml/encrypted_package.hpp"
 #include "search/ooxml/relationships.hpp"
-#include "search/ooxml/zip_archive.hpp"
 #include "search/reader.hpp"
+#include "search/zip/zip_archive.hpp"
 
 namespace quorvane {
 
@@ -43,7 +46,7 @@ void add_comments(const ZipArchive& archive, UnitSink& extracted) noexcept {
         const std::vector<std::string>& names = archive.entry_names();
         if (std::find(names.begin(), names.end(), COMMENTS_PART) == names.end()) return;
         const std::string bytes = archive.read(COMMENTS_PART);  // an exact name is found first
-        extracted.add_valid_unit("コメント", comment_part_text(bytes));
+        extracted.add_valid_unit(place_label::COMMENTS, comment_part_text(bytes));
     } catch (const std::exception& e) {
         // The paragraphs stand without the comments.
         report_part_failure(extracted, COMMENTS_PART, e);
@@ -55,22 +58,19 @@ void add_comments(const ZipArchive& archive, UnitSink& extracted) noexcept {
 }  // namespace
 
 void extract_docx(const std::string& path, UnitSink& extracted) {
-    try {
-        const ZipArchive archive(path);
-        const std::string part = main_document_part(archive);
-        // The paragraphs' texts come from the XML parser, which delivers whole, well-formed
-        // UTF-8 characters only (it rejects a part that is not), so they need no check of their own.
-        stream_docx_paragraphs(archive, part, [&extracted](std::size_t number, std::string_view text) {
-            if (!text.empty()) extracted.add_valid_unit("行" + std::to_string(number), text);
-        });
-        add_comments(archive, extracted);
-    } catch (const std::exception& e) {
-        extracted.diagnose("read DOCX", path, e.what());
-        extracted.report_problem(office_file_problem(path, e));
-    } catch (...) {
-        extracted.diagnose("read DOCX", path, "unknown failure");
-        extracted.report_problem(ProblemKind::damaged, "unknown failure");
-    }
+    read_guarded(
+        path, "read DOCX", extracted,
+        [&] {
+            const ZipArchive archive(path);
+            const std::string part = main_document_part(archive);
+            // The paragraphs' texts come from the XML parser, which delivers whole, well-formed
+            // UTF-8 characters only (it rejects a part that is not), so they need no check of their own.
+            stream_docx_paragraphs(archive, part, [&extracted](std::size_t number, std::string_view text) {
+                if (!text.empty()) extracted.add_valid_unit(line_label(static_cast<std::int64_t>(number)), text);
+            });
+            add_comments(archive, extracted);
+        },
+        office_file_problem);
 }
 
 }  // namespace quorvane

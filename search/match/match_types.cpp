@@ -4,11 +4,13 @@
 #include <array>
 #include <charconv>
 
+#include "search/match/place_labels.hpp"
+
 namespace quorvane {
 
 std::string line_label(std::int64_t number) {
     // Made in place: the label fits the string's own room, so it takes no memory of its own.
-    constexpr std::string_view LINE = "行";
+    using place_label::LINE;
     std::array<char, LINE.size() + 20> label{};
     LINE.copy(label.data(), LINE.size());
     const char* const end = std::to_chars(label.data() + LINE.size(), label.data() + label.size(), number).ptr;

@@ -9,8 +9,9 @@
 #include "base/read_failure.hpp"
 #include "search/odf/odf_names.hpp"
 #include "search/odf/odf_walker.hpp"
-#include "search/ooxml/xml_stream.hpp"
-#include "search/ooxml/zip_archive.hpp"
+#include "search/reader.hpp"
+#include "search/xml/xml_stream.hpp"
+#include "search/zip/zip_archive.hpp"
 
 namespace quorvane {
 
@@ -67,24 +68,10 @@ void stream_odf_content(const ZipArchive& archive, OdfBodyWalker& walker) {
 
 void read_odf_package(const std::string& path, std::string_view operation, UnitSink& out,
                       const std::function<void(const ZipArchive&)>& read) noexcept {
-    try {
+    read_guarded(path, operation, out, [&] {
         const ZipArchive archive(path);
         read(archive);
-    } catch (const std::exception& failure) {
-        out.diagnose(operation, path, failure.what());
-        try {
-            out.report_problem(problem_kind_of(failure), failure.what());
-        } catch (...) {
-            // No memory for the note: the diagnostic stands alone.
-        }
-    } catch (...) {
-        out.diagnose(operation, path, "unknown failure");
-        try {
-            out.report_problem(ProblemKind::damaged, "unknown failure");
-        } catch (...) {
-            // As above.
-        }
-    }
+    });
 }
 
 }  // namespace quorvane

@@ -52,4 +52,7 @@ private:
     bool drop_space_ = true;  // a space here would follow a space or start the paragraph
 };
 
+// The text a paragraph queue (ParagraphQueue) hands over.
+inline std::string_view text_of(const OdfText& text) { return text.str(); }
+
 }  // namespace quorvane

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "search/odf/odf_text.hpp"
-#include "search/ooxml/xml_stream.hpp"
+#include "search/xml/xml_stream.hpp"
 
 namespace quorvane {
 

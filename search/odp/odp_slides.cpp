@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "search/match/place_labels.hpp"
 #include "search/odf/odf_names.hpp"
 #include "search/odf/odf_package.hpp"
 #include "search/odf/odf_walker.hpp"
@@ -35,7 +36,7 @@ private:
         if (page_depth_ == 0) {
             if (depth != 4 || tag.uri != odf::DRAW || tag.local != "page") return Entry::skip;
             page_depth_ = depth;
-            label_ = "スライド" + std::to_string(++number_);
+            label_ = place_label::slide_label(++number_);
             return Entry::walk;
         }
         // Drawings anchored in a text, and tables inside a cell, are no part of that text.
@@ -136,7 +137,7 @@ private:
     }
 
     void end_page() {
-        if (!notes_.empty()) out_.add_valid_unit(label_ + " ノート", notes_);
+        if (!notes_.empty()) out_.add_valid_unit(place_label::notes_label(label_), notes_);
         notes_.clear();
         if (!page_comments_.empty()) comments_.push_back(std::move(page_comments_));
         page_comments_.clear();

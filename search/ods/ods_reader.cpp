@@ -5,9 +5,10 @@
 #include "base/diagnostics.hpp"
 #include "base/read_failure.hpp"
 #include "search/odf/odf_package.hpp"
+#include "search/ods/ods_reader.hpp"
 #include "search/ods/ods_sheets.hpp"
-#include "search/ooxml/zip_archive.hpp"
 #include "search/reader.hpp"
+#include "search/zip/zip_archive.hpp"
 
 namespace quorvane {
 

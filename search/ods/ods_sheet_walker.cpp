@@ -8,7 +8,7 @@
 
 #include "base/read_failure.hpp"
 #include "search/odf/odf_names.hpp"
-#include "search/ooxml/cell_ref.hpp"
+#include "search/sheet/cell_ref.hpp"
 
 namespace quorvane {
 
@@ -35,10 +35,10 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 
 OdsSheetWalker::OdsSheetWalker(UnitSink& out, OdsReadState& state, std::uint64_t max_repeated)
     : OdfBodyWalker(OdfBody::spreadsheet),
-      out_(out),
       state_(state),
       max_repeated_(max_repeated),
-      repeats_left_(max_repeated) {}
+      repeats_left_(max_repeated),
+      places_(std::string_view(), out) {}
 
 void OdsSheetWalker::plain_cell(int depth, std::string_view repeated, std::string_view value_type,
                                 std::string_view string_value, const std::optional<std::string_view>& paragraph) {
@@ -92,6 +92,7 @@ OdfBodyWalker::Entry OdsSheetWalker::enter(const XmlStartTag& tag) {
         table_depth_ = depth;
         title_ = tag.attributes.value(odf::TABLE, "name");
         state_.sheet = title_;
+        places_.start_sheet(title_);
         next_row_ = 1;
         return Entry::walk;
     }
@@ -174,15 +175,10 @@ void OdsSheetWalker::add_places(std::uint64_t row, const HeldCell& cell) {
                     "repeated cells stand for more than " + std::to_string(max_repeated_) + " further cells with text");
             --repeats_left_;
         }
-        location_ = title_;
-        location_ += '!';
-        append_coordinate(location_, CellPosition{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)});
+        const CellPosition position{static_cast<std::uint32_t>(row), static_cast<std::uint32_t>(column)};
         // Texts and titles come from the XML parser, which delivers well-formed UTF-8 only.
-        if (!cell.text.empty()) out_.add_valid_unit(location_, cell.text);
-        if (cell.has_comment) {
-            location_ += " コメント";
-            out_.add_valid_unit(location_, cell.comment);
-        }
+        if (!cell.text.empty()) places_.add_cell(position, cell.text, true);
+        if (cell.has_comment) places_.add_comment(position, cell.comment, true);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "search/odf/odf_text.hpp"
 #include "search/odf/odf_walker.hpp"
 #include "search/ods/ods_sheets.hpp"
+#include "search/sheet/sheet_places.hpp"
 
 namespace quorvane {
 
@@ -56,7 +57,6 @@ private:
     void add_places(std::uint64_t row, const HeldCell& cell);
     [[noreturn]] static void beyond_the_sheet();
 
-    UnitSink& out_;
     OdsReadState& state_;
     std::uint64_t max_repeated_;
     std::uint64_t repeats_left_;  // further cells that repeats may still add
@@ -78,7 +78,7 @@ private:
     std::string string_value_;
     OdfText cell_text_;
     OdfText comment_;
-    std::string location_;
+    SheetPlaces places_;  // the open table's
 };
 
 }  // namespace quorvane

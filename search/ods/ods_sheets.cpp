@@ -11,9 +11,9 @@
 #include "search/odf/odf_names.hpp"
 #include "search/odf/odf_package.hpp"
 #include "search/ods/ods_sheet_walker.hpp"
-#include "search/ooxml/xml_plain_reader.hpp"
-#include "search/ooxml/xml_stream.hpp"
-#include "search/ooxml/zip_archive.hpp"
+#include "search/xml/xml_plain_reader.hpp"
+#include "search/xml/xml_stream.hpp"
+#include "search/zip/zip_archive.hpp"
 
 namespace quorvane {
 

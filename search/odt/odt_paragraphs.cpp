@@ -1,58 +1,20 @@
 // Reading a text document's body into its paragraph list as the content part streams by.
 #include "search/odt/odt_paragraphs.hpp"
 
-#include <deque>
 #include <vector>
 
 #include "search/odf/odf_names.hpp"
 #include "search/odf/odf_package.hpp"
+#include "search/odf/odf_text.hpp"
 #include "search/odf/odf_walker.hpp"
 
 namespace quorvane {
 
 namespace {
 
-// The paragraphs met so far. A paragraph is handed to the sink once it and every paragraph
-// before it are closed, so the sink sees them in number order although an anchoring paragraph
-// closes after the paragraphs of the frames inside it.
-class ParagraphList {
-public:
-    explicit ParagraphList(const OdtParagraphSink& sink) : sink_(sink) {}
-
-    // Opens the next paragraph; returns its index and its text, which stays in place until the
-    // paragraph is handed over.
-    std::size_t open() {
-        pending_.emplace_back();
-        pending_.back().text.begin_paragraph({});
-        return first_ + pending_.size() - 1;
-    }
-
-    OdfText& text(std::size_t paragraph) { return pending_[paragraph - first_].text; }
-
-    void close(std::size_t paragraph) {
-        pending_[paragraph - first_].closed = true;
-        while (!pending_.empty() && pending_.front().closed) {
-            // The deque keeps the other paragraphs' texts in place while the front one leaves.
-            const Pending done = std::move(pending_.front());
-            pending_.pop_front();
-            ++first_;
-            sink_(first_, done.text.str());
-        }
-    }
-
-private:
-    struct Pending {
-        OdfText text;
-        bool closed = false;
-    };
-    const OdtParagraphSink& sink_;
-    std::deque<Pending> pending_;  // from paragraph `first_` on
-    std::size_t first_ = 0;        // the index of the first paragraph not handed over yet
-};
-
 class TextBodyWalker final : public OdfBodyWalker {
 public:
-    explicit TextBodyWalker(const OdtParagraphSink& sink) : OdfBodyWalker(OdfBody::text), paragraphs_(sink) {}
+    explicit TextBodyWalker(const ParagraphSink& sink) : OdfBodyWalker(OdfBody::text), paragraphs_(sink) {}
 
     std::string take_comments() { return comments_.take(); }
 
@@ -74,7 +36,9 @@ private:
         }
         const std::size_t index = paragraphs_.open();
         open_.push_back(OpenParagraph{index, false});
-        return &paragraphs_.text(index);
+        OdfText& text = paragraphs_.text(index);
+        text.begin_paragraph({});
+        return &text;
     }
 
     void close_paragraph(int /*depth*/) override {
@@ -89,7 +53,7 @@ private:
         bool comment;  // a paragraph of a comment, not of the body
     };
 
-    ParagraphList paragraphs_;
+    ParagraphQueue<OdfText> paragraphs_;
     std::vector<OpenParagraph> open_;  // innermost last
     OdfText comments_;                 // every comment paragraph so far, joined
     int annotation_depth_ = 0;         // the depth of the comment being read; 0: none
@@ -97,7 +61,7 @@ private:
 
 }  // namespace
 
-std::string stream_odt_paragraphs(const ZipArchive& archive, const OdtParagraphSink& sink) {
+std::string stream_odt_paragraphs(const ZipArchive& archive, const ParagraphSink& sink) {
     TextBodyWalker walker(sink);
     stream_odf_content(archive, walker);
     return walker.take_comments();

@@ -2,16 +2,14 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
+
+#include "search/paragraph_queue.hpp"
 
 namespace quorvane {
 
 class ZipArchive;
-
-// Receives one paragraph: its number (from 1) and its text.
-using OdtParagraphSink = std::function<void(std::size_t number, std::string_view text)>;
 
 // Reads the content part of the text document `archive` as it inflates and hands every
 // paragraph of its body ("text:p" and "text:h") to `sink` in the order of their start tags,
@@ -26,6 +24,6 @@ using OdtParagraphSink = std::function<void(std::size_t number, std::string_view
 // Throws as stream_odf_content does (an encrypted package, no content part, damaged XML, not
 // a text document); whatever `sink` throws passes through. Paragraphs handed to `sink` before
 // a failure stay handed over.
-std::string stream_odt_paragraphs(const ZipArchive& archive, const OdtParagraphSink& sink);
+std::string stream_odt_paragraphs(const ZipArchive& archive, const ParagraphSink& sink);
 
 }  // namespace quorvane

@@ -2,38 +2,22 @@
 #include "search/ole2/compound_file.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <utility>
 
 #include "base/read_failure.hpp"
+#include "search/ole2/ole2_layout.hpp"
 #include "search/text/utf16.hpp"
 
 namespace quorvane {
 
 namespace {
 
-constexpr std::array<unsigned char, 8> MAGIC = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-constexpr std::size_t HEADER_BYTES = 512;
-constexpr std::size_t HEADER_FAT_SECTORS = 109;
-constexpr std::size_t ENTRY_BYTES = 128;
-constexpr std::size_t MINI_SECTOR_BYTES = 64;
-// Sector numbers from this one up end a chain or mark free and special sectors.
-constexpr std::uint32_t FIRST_SPECIAL_SECTOR = 0xFFFFFFFA;
-constexpr std::uint32_t NO_ENTRY = 0xFFFFFFFF;
-constexpr std::uint8_t STORAGE_ENTRY = 1;
-constexpr std::uint8_t STREAM_ENTRY = 2;
-constexpr std::uint8_t ROOT_ENTRY = 5;
+using namespace ole2;
+
 // Storages nested deeper than this are not listed: no Office format nests more than a few,
 // and a path's length grows with the depth.
 constexpr std::size_t MAX_STORAGE_DEPTH = 32;
-
-std::uint32_t le32(const unsigned char* bytes) {
-    return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-           static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
-std::uint16_t le16(const unsigned char* bytes) { return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8); }
 
 [[noreturn]] void damaged(const std::string& what) {
     throw ReadFailure(ProblemKind::damaged, "compound file: " + what);

@@ -10,8 +10,9 @@
 namespace quorvane {
 
 // True when the file at `path` is an OLE2 compound file whose directory holds a stream named
-// "EncryptedPackage". Reads the header and the directory only, never more sectors than the file
-// has; false for anything else, including a file that cannot be read or a damaged directory.
+// "EncryptedPackage" (directory_lists_stream, search/ole2/directory_look): the header and the
+// directory only, never more sectors than the file has; false for anything else, including a
+// file that cannot be read or a damaged directory.
 bool is_encrypted_office_package(const std::string& path) noexcept;
 
 // The problem of an Office file whose reader stopped at `failure`: password_protected when the

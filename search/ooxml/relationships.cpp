@@ -1,7 +1,7 @@
 // Reading relationship parts and resolving their targets to archive entry names.
 #include "search/ooxml/relationships.hpp"
 
-#include "search/ooxml/xml_part.hpp"
+#include "search/xml/xml_part.hpp"
 
 namespace quorvane {
 

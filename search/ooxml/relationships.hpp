@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "search/ooxml/zip_archive.hpp"
+#include "search/zip/zip_archive.hpp"
 
 namespace quorvane {
 

@@ -8,6 +8,7 @@
 #include "base/read_failure.hpp"
 #include "base/unicode_text.hpp"
 #include "search/pdf/mupdf_layer.hpp"
+#include "search/pdf/pdf_reader.hpp"
 #include "search/reader.hpp"
 
 namespace quorvane {
@@ -39,13 +40,9 @@ void extract_pdf(const std::string& path, ReaderContext& context, UnitSink& extr
     MupdfContext& mupdf = context.mupdf();
 
     std::optional<PdfDocument> document;
-    try {
-        document.emplace(PdfDocument::open(mupdf, open_regular_file(path)));
-    } catch (const std::exception& e) {
-        extracted.diagnose("open PDF", path, e.what());
-        extracted.report_problem(problem_kind_of(e), e.what());
+    if (!read_guarded(path, "open PDF", extracted,
+                      [&] { document.emplace(PdfDocument::open(mupdf, open_regular_file(path))); }))
         return;
-    }
 
     // From here on a failure leaves the reader: the file gives nothing for the keyword.
     int page_count = 0;

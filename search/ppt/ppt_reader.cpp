@@ -9,7 +9,9 @@
 
 #include "base/diagnostics.hpp"
 #include "base/read_failure.hpp"
+#include "search/match/place_labels.hpp"
 #include "search/ole2/compound_file.hpp"
+#include "search/ppt/ppt_reader.hpp"
 #include "search/ppt/ppt_records.hpp"
 #include "search/reader.hpp"
 #include "search/text/utf16.hpp"
@@ -187,9 +189,9 @@ std::string notes_text(Presentation& presentation, const PptRecord& slide, const
             break;
         }
     } catch (const std::exception& e) {
-        report_part_failure(out, label + " ノート", e);
+        report_part_failure(out, place_label::notes_label(label), e);
     } catch (...) {
-        report_part_failure(out, label + " ノート", ProblemKind::damaged, "unknown failure");
+        report_part_failure(out, place_label::notes_label(label), ProblemKind::damaged, "unknown failure");
     }
     return notes;
 }
@@ -209,14 +211,14 @@ void read_presentation(const std::string& path, UnitSink& out) {
     std::vector<std::string> comments;
     int number = 0;
     for (const std::uint32_t id : presentation.slides()) {
-        const std::string label = "スライド" + std::to_string(++number);
+        const std::string label = place_label::slide_label(++number);
         try {
             const PptRecord slide = presentation.object(id, ppt::SLIDE);
             PageTexts texts = presentation.texts_of(slide, id);
             for (const std::string& body : texts.bodies)
                 if (!body.empty()) out.add_valid_unit(label, body);
             const std::string notes = notes_text(presentation, slide, label, out);
-            if (!notes.empty()) out.add_valid_unit(label + " ノート", notes);
+            if (!notes.empty()) out.add_valid_unit(place_label::notes_label(label), notes);
             if (!texts.comments.empty()) comments.push_back(std::move(texts.comments));
         } catch (const std::exception& e) {
             // The slides before this one stand; the comments are not searched, as in PPTX.
@@ -224,21 +226,13 @@ void read_presentation(const std::string& path, UnitSink& out) {
             throw;
         }
     }
-    for (const std::string& text : comments) out.add_valid_unit("コメント", text);
+    for (const std::string& text : comments) out.add_valid_unit(place_label::COMMENTS, text);
 }
 
 }  // namespace
 
 void extract_ppt(const std::string& path, UnitSink& out) {
-    try {
-        read_presentation(path, out);
-    } catch (const std::exception& failure) {
-        out.diagnose("read PPT", path, failure.what());
-        out.report_problem(problem_kind_of(failure), failure.what());
-    } catch (...) {
-        out.diagnose("read PPT", path, "unknown failure");
-        out.report_problem(ProblemKind::damaged, "unknown failure");
-    }
+    read_guarded(path, "read PPT", out, [&] { read_presentation(path, out); });
 }
 
 }  // namespace quorvane

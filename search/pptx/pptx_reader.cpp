@@ -10,14 +10,15 @@
 
 #include "base/diagnostics.hpp"
 #include "base/read_failure.hpp"
+#include "search/match/place_labels.hpp"
 #include "search/ooxml/comment_part.hpp"
 #include "search/ooxml/encrypted_package.hpp"
 #include "search/ooxml/relationships.hpp"
-#include "search/ooxml/xml_part.hpp"
-#include "search/ooxml/zip_archive.hpp"
 #include "search/pptx/pptx_reader.hpp"
 #include "search/pptx/pptx_shapes.hpp"
 #include "search/reader.hpp"
+#include "search/xml/xml_part.hpp"
+#include "search/zip/zip_archive.hpp"
 
 namespace quorvane {
 
@@ -136,7 +137,7 @@ void append_notes_text(PartReader& parts, const std::string& notes_part, std::st
 // One slide: a unit per shape with a non-empty text, then the notes unit. Throws when the
 // slide or its relationships cannot be read; a failing notes slide only loses the notes.
 void read_slide(PartReader& parts, const std::string& slide_part, int number, UnitSink& extracted) {
-    const std::string label = "スライド" + std::to_string(number);
+    const std::string label = place_label::slide_label(number);
     {
         const pugi::xml_document document = read_part(parts, slide_part, "sld");
         for (const std::string& text : shape_texts(shape_tree_of(document)))
@@ -151,9 +152,9 @@ void read_slide(PartReader& parts, const std::string& slide_part, int number, Un
         append_notes_text(parts, notes_slides.front()->target_part, notes);
     } catch (const std::exception& e) {
         // The notes are optional: what was gathered stands, and the slides go on.
-        report_part_failure(extracted, label + " ノート", e);
+        report_part_failure(extracted, place_label::notes_label(label), e);
     }
-    if (!notes.empty()) extracted.add_unit(label + " ノート", notes);
+    if (!notes.empty()) extracted.add_unit(place_label::notes_label(label), notes);
 }
 
 // Every slide in the order of the presentation's slide id list. Throws at the first failure,
@@ -191,7 +192,7 @@ void read_comment_parts(PartReader& parts, UnitSink& extracted) noexcept {
             if (!name.starts_with(COMMENT_PART_PREFIX) || !name.ends_with(COMMENT_PART_SUFFIX)) continue;
             try {
                 const std::string text = comment_part_text(parts.read(name));
-                if (!text.empty()) extracted.add_unit("コメント", text);
+                if (!text.empty()) extracted.add_unit(place_label::COMMENTS, text);
             } catch (const std::exception& e) {
                 // A damaged comment part costs only its own text.
                 report_part_failure(extracted, name, e);
@@ -211,22 +212,16 @@ void read_comment_parts(PartReader& parts, UnitSink& extracted) noexcept {
 
 void extract_pptx_within(const std::string& path, std::uint64_t max_bytes, UnitSink& extracted) {
     if (!HAS_PPTX) return;
-    std::optional<ZipArchive> archive;
-    std::optional<PartReader> parts;
-    try {
-        archive.emplace(path);
-        parts.emplace(*archive, max_bytes);
-        read_slides(*parts, extracted);
-    } catch (const std::exception& e) {
-        extracted.diagnose("read PPTX", path, e.what());
-        extracted.report_problem(office_file_problem(path, e));
-        return;
-    } catch (...) {
-        extracted.diagnose("read PPTX", path, "unknown failure");
-        extracted.report_problem(ProblemKind::damaged, "unknown failure");
-        return;
-    }
-    read_comment_parts(*parts, extracted);
+    read_guarded(
+        path, "read PPTX", extracted,
+        [&] {
+            const ZipArchive archive(path);
+            PartReader parts(archive, max_bytes);
+            read_slides(parts, extracted);
+            // Only once the slides are read; this step lets nothing out.
+            read_comment_parts(parts, extracted);
+        },
+        office_file_problem);
 }
 
 void extract_pptx(const std::string& path, UnitSink& out) { extract_pptx_within(path, MAX_PRESENTATION_BYTES, out); }

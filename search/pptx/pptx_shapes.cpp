@@ -1,7 +1,7 @@
 // Walking PresentationML shape trees for the text that each shape offers.
 #include "search/pptx/pptx_shapes.hpp"
 
-#include "search/ooxml/xml_part.hpp"
+#include "search/xml/xml_part.hpp"
 
 namespace quorvane {
 

@@ -5,6 +5,7 @@
 #include "base/unicode_text.hpp"
 #include "search/reader.hpp"
 #include "search/text/cp932.hpp"
+#include "search/text/text_reader.hpp"
 #include "search/text/utf16.hpp"
 
 namespace quorvane {

@@ -11,6 +11,7 @@
 #include "search/ole2/compound_file.hpp"
 #include "search/reader.hpp"
 #include "search/xls/biff_records.hpp"
+#include "search/xls/xls_reader.hpp"
 #include "search/xls/xls_sheet.hpp"
 
 namespace quorvane {
@@ -87,15 +88,7 @@ void read_workbook(const std::string& path, UnitSink& out) {
 }  // namespace
 
 void extract_xls(const std::string& path, UnitSink& out) {
-    try {
-        read_workbook(path, out);
-    } catch (const std::exception& failure) {
-        out.diagnose("read XLS", path, failure.what());
-        out.report_problem(problem_kind_of(failure), failure.what());
-    } catch (...) {
-        out.diagnose("read XLS", path, "unknown failure");
-        out.report_problem(ProblemKind::damaged, "unknown failure");
-    }
+    read_guarded(path, "read XLS", out, [&] { read_workbook(path, out); });
 }
 
 }  // namespace quorvane

@@ -8,7 +8,8 @@
 #include <stdexcept>
 
 #include "base/read_failure.hpp"
-#include "search/ooxml/cell_ref.hpp"
+#include "search/sheet/cell_ref.hpp"
+#include "search/sheet/sheet_places.hpp"
 #include "search/xls/biff_records.hpp"
 
 namespace quorvane {
@@ -31,11 +32,6 @@ struct TextCell {
     std::optional<std::uint32_t> shared;  // the shared string, else the text in `texts`
     std::size_t begin = 0;
     std::size_t length = 0;
-};
-
-struct Comment {
-    CellPosition position;
-    std::string text;
 };
 
 CellPosition position_of(std::string_view data) {
@@ -143,13 +139,12 @@ private:
 };
 
 // The comments in reading order; of several on one cell, the last one stands.
-std::vector<Comment> ordered_comments(SheetWalk& walk) {
-    std::map<CellPosition, std::string> by_cell;
+std::vector<CellComment> ordered_comments(const SheetWalk& walk) {
+    std::vector<CellComment> comments;
     for (const auto& [position, object] : walk.notes)
         if (const auto text = walk.object_texts.find(object); text != walk.object_texts.end())
-            by_cell[position] = text->second;
-    std::vector<Comment> comments;
-    for (auto& [position, text] : by_cell) comments.push_back({position, std::move(text)});
+            comments.push_back({position, text->second});
+    order_and_keep_last(comments);
     return comments;
 }
 
@@ -185,34 +180,18 @@ void add_xls_sheet_units(std::string_view stream, std::size_t offset, std::strin
     } catch (const std::exception&) {
         damage = std::current_exception();
     }
-    const std::vector<Comment> comments = ordered_comments(walk);
-
-    std::string location(title);
-    location += '!';
-    const std::size_t prefix = location.size();
-    const auto set_location = [&](CellPosition position, bool comment) {
-        location.resize(prefix);
-        append_coordinate(location, position);
-        if (comment) location += " コメント";
-    };
-    auto next_comment = comments.begin();
-    const auto add_comments_before = [&](CellPosition position, bool including) {
-        while (next_comment != comments.end() &&
-               (next_comment->position < position || (including && next_comment->position == position))) {
-            set_location(next_comment->position, true);
-            out.add_valid_unit(location, next_comment->text);
-            ++next_comment;
-        }
-    };
+    const std::vector<CellComment> comments = ordered_comments(walk);
     // Titles and texts come from the UTF-16 decoder, so they are sound UTF-8.
+    SheetPlaces places(title, out, comments, true);
     for (const TextCell& cell : walk.cells) {
-        add_comments_before(cell.position, false);
-        set_location(cell.position, false);
-        out.add_valid_unit(location, cell.shared ? strings.at(*cell.shared)
-                                                 : std::string_view(walk.texts).substr(cell.begin, cell.length));
-        add_comments_before(cell.position, true);
+        places.add_comments_before(cell.position);
+        places.add_cell(
+            cell.position,
+            cell.shared ? strings.at(*cell.shared) : std::string_view(walk.texts).substr(cell.begin, cell.length),
+            true);
+        places.add_comments_through(cell.position);
     }
-    add_comments_before({UINT32_MAX, UINT32_MAX}, true);
+    places.add_comments_through({UINT32_MAX, UINT32_MAX});
     if (damage) std::rethrow_exception(damage);
 }
 

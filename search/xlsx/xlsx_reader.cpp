@@ -10,11 +10,12 @@
 #include "base/read_failure.hpp"
 #include "search/ooxml/encrypted_package.hpp"
 #include "search/ooxml/relationships.hpp"
-#include "search/ooxml/xml_part.hpp"
-#include "search/ooxml/zip_archive.hpp"
 #include "search/reader.hpp"
+#include "search/xlsx/xlsx_reader.hpp"
 #include "search/xlsx/xlsx_sheet.hpp"
 #include "search/xlsx/xlsx_strings.hpp"
+#include "search/xml/xml_part.hpp"
+#include "search/zip/zip_archive.hpp"
 
 namespace quorvane {
 
@@ -67,7 +68,7 @@ std::vector<CellComment> read_comments(const ZipArchive& archive, const std::str
         std::vector<CellComment> part = read_comments_part(archive, relationship->target_part);
         comments.insert(comments.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }
-    order_comments(comments);
+    order_and_keep_last(comments);
     return comments;
 }
 
@@ -118,15 +119,8 @@ void read_workbook(const std::string& path, UnitSink& out) {
 }  // namespace
 
 void extract_xlsx(const std::string& path, UnitSink& out) {
-    try {
-        read_workbook(path, out);
-    } catch (const std::exception& failure) {
-        out.diagnose("read XLSX", path, failure.what());
-        out.report_problem(office_file_problem(path, failure));
-    } catch (...) {
-        out.diagnose("read XLSX", path, "unknown failure");
-        out.report_problem(ProblemKind::damaged, "unknown failure");
-    }
+    read_guarded(
+        path, "read XLSX", out, [&] { read_workbook(path, out); }, office_file_problem);
 }
 
 }  // namespace quorvane

@@ -13,7 +13,7 @@
 
 #include "base/diagnostics.hpp"
 #include "base/unicode_text.hpp"
-#include "search/ooxml/xml_stream.hpp"
+#include "search/xml/xml_stream.hpp"
 
 namespace quorvane {
 
@@ -26,21 +26,6 @@ TextKind text_kind(std::string_view type) {
     if (type == "inlineStr") return TextKind::inline_string;
     if (type == "str") return TextKind::formula_result;
     return TextKind::none;  // "n" (the default), "b", "e", "d": never text
-}
-
-// Orders by position; of several entries for one place the last stands.
-template <typename Entries>
-void order_and_keep_last(Entries& entries) {
-    using Entry = typename Entries::value_type;
-    const auto by_position = [](const Entry& a, const Entry& b) { return a.position < b.position; };
-    std::stable_sort(entries.begin(), entries.end(), by_position);
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i + 1 < entries.size() && entries[i + 1].position == entries[i].position) continue;
-        if (kept != i) entries[kept] = std::move(entries[i]);
-        ++kept;
-    }
-    entries.resize(kept);
 }
 
 std::string_view trim_xml_space(std::string_view text) {
@@ -324,24 +309,8 @@ void add_places(const SheetWalk& walk, std::string_view title, const SharedStrin
                                                    : CellPosition{std::numeric_limits<std::uint32_t>::max(),
                                                                   std::numeric_limits<std::uint32_t>::max()};
 
-    std::string location(title);
-    location += '!';
-    const std::size_t prefix_length = location.size();
-    const auto set_location = [&](CellPosition position, bool comment) {
-        location.resize(prefix_length);
-        append_coordinate(location, position);
-        if (comment) location += " コメント";
-    };
-
-    auto next_comment = comments.begin();
-    const auto add_comments_before = [&](CellPosition position, bool including) {
-        while (next_comment != comments.end() &&
-               (next_comment->position < position || (including && next_comment->position == position))) {
-            set_location(next_comment->position, true);
-            out.add_unit(location, next_comment->text);
-            ++next_comment;
-        }
-    };
+    // A comment's text, its escapes decoded, is left to the sink's own check.
+    SheetPlaces places(title, out, comments, false);
 
     // Shared strings are checked as UTF-8 once for the table, and the walk's texts once for the
     // sheet: they are made of whole characters (expat's, or escapes decoded whole), so a cell's
@@ -352,7 +321,7 @@ void add_places(const SheetWalk& walk, std::string_view title, const SharedStrin
     const bool shared_valid = title_valid && strings.all_valid_utf8();
     const bool texts_valid = title_valid && is_valid_utf8(texts);
     for (const TextCell& cell : walk.cells) {
-        add_comments_before(cell.position, false);
+        places.add_comments_before(cell.position);
         std::optional<std::string_view> text;
         switch (cell.kind) {
             case ValueKind::none:
@@ -366,17 +335,10 @@ void add_places(const SheetWalk& walk, std::string_view title, const SharedStrin
             case ValueKind::bad_shared:
                 throw std::runtime_error(shared_index_damage(texts.substr(cell.value, cell.length), strings));
         }
-        if (text) {
-            set_location(cell.position, false);
-            if (cell.kind == ValueKind::shared ? shared_valid : texts_valid) {
-                out.add_valid_unit(location, *text);
-            } else {
-                out.add_unit(location, *text);
-            }
-        }
-        add_comments_before(cell.position, true);
+        if (text) places.add_cell(cell.position, *text, cell.kind == ValueKind::shared ? shared_valid : texts_valid);
+        places.add_comments_through(cell.position);
     }
-    add_comments_before(comment_limit, true);
+    places.add_comments_through(comment_limit);
     if (walk.damage) throw std::runtime_error(*walk.damage);
 }
 
@@ -388,8 +350,6 @@ std::vector<CellComment> read_comments_part(const ZipArchive& archive, std::stri
     if (walk.damage) throw std::runtime_error(*walk.damage);
     return std::move(walk.comments);
 }
-
-void order_comments(std::vector<CellComment>& comments) { order_and_keep_last(comments); }
 
 void add_worksheet_units(const ZipArchive& archive, std::string_view part, std::string_view title,
                          const SharedStrings& strings, const std::vector<CellComment>& comments, UnitSink& out) {

@@ -6,32 +6,24 @@
 #include <vector>
 
 #include "search/match/unit_sink.hpp"
-#include "search/ooxml/cell_ref.hpp"
+#include "search/sheet/cell_ref.hpp"
+#include "search/sheet/sheet_places.hpp"
 #include "search/xlsx/xlsx_strings.hpp"
 
 namespace quorvane {
 
 class ZipArchive;
 
-// A cell comment: the cell it belongs to and its text (its runs joined, no author).
-struct CellComment {
-    CellPosition position;
-    std::string text;
-};
-
-// Reads a legacy comments part ("xl/commentsN.xml") of `archive` into its comments, in the
-// part's order. Throws std::runtime_error naming `part` when the part cannot be read, is not
-// well-formed XML, or a comment's "ref" is not a cell reference on the sheet.
+// Reads a legacy comments part ("xl/commentsN.xml") of `archive` into its comments (each one's
+// runs joined, no author), in the part's order; order_and_keep_last puts them in reading order. Throws
+// std::runtime_error naming `part` when the part cannot be read, is not well-formed XML, or a comment's "ref" is not a
+// cell reference on the sheet.
 std::vector<CellComment> read_comments_part(const ZipArchive& archive, std::string_view part);
-
-// Puts comments into reading order (row by row, each row left to right). Where one cell has
-// several comments, the last one in the part stands, as for a cell written twice.
-void order_comments(std::vector<CellComment>& comments);
 
 // Reads the worksheet part `part` of `archive` and adds its places to `out`, in reading
 // order: for each cell that holds a text value, "{title}!{coordinate}" with the text, and for
 // each comment (on cells with or without a value, with or without a <c> element),
-// "{title}!{coordinate} コメント" with the comment's text, right after its cell's value. Only
+// "{title}!{coordinate} コメント" with the comment's text, right after its cell's value (SheetPlaces). Only
 // shared strings, inline strings and the stored text results of formulas are text; numbers,
 // dates, truth values, errors and cells without a stored value give no place. `comments` must
 // be in reading order. The part is streamed: memory follows the texts kept, not its size.

@@ -2,8 +2,8 @@
 #include "search/xlsx/xlsx_strings.hpp"
 
 #include "base/unicode_text.hpp"
-#include "search/ooxml/xml_part.hpp"
-#include "search/ooxml/xml_stream.hpp"
+#include "search/xml/xml_part.hpp"
+#include "search/xml/xml_stream.hpp"
 
 namespace quorvane {
 

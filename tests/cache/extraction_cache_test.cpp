@@ -170,7 +170,7 @@ TEST_F(ExtractionCacheTest, AnyChangeOfTheKeyReadsTheFileAgain) {
 TEST_F(ExtractionCacheTest, AnotherReaderVersionFindsNothing) {
     const std::string path = dir.file("a.docx");
     write_docx(path, "alpha1");
-    const FileKey key = *file_key_of(path, reader_version(FileKind::docx));
+    const FileKey key = *file_key_of(path, format_of(path)->reader_version);
     FileKey newer = key;
     ++newer.reader_version;
     {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "search/ooxml/xml_part.hpp"
+#include "search/xml/xml_part.hpp"
 #include "tests/support/hostile_support.hpp"
 #include "tests/support/reader_entry_points.hpp"
 #include "tests/support/test_support.hpp"

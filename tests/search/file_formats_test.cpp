@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "search/file_formats.hpp"
-#include "search/reader.hpp"
+#include "search/format_table.hpp"
 
 namespace quorvane {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "search/ooxml/encrypted_package.hpp"
-#include "search/ooxml/xml_part.hpp"
 #include "search/reader.hpp"
+#include "search/xml/xml_part.hpp"
 #include "searchrun/collect_files.hpp"
 #include "searchrun/keywords.hpp"
 #include "searchrun/problem_details.hpp"

@@ -6,12 +6,23 @@
 #include <string>
 #include <string_view>
 
+#include "search/doc/doc_reader.hpp"
+#include "search/docx/docx_reader.hpp"
+#include "search/format_table.hpp"
 #include "search/match/extracted_text.hpp"
 #include "search/match/match_types.hpp"
+#include "search/odp/odp_reader.hpp"
+#include "search/ods/ods_reader.hpp"
 #include "search/ods/ods_sheets.hpp"
+#include "search/odt/odt_reader.hpp"
+#include "search/pdf/pdf_reader.hpp"
+#include "search/ppt/ppt_reader.hpp"
 #include "search/pptx/pptx_reader.hpp"
 #include "search/reader.hpp"
 #include "search/search_file.hpp"
+#include "search/text/text_reader.hpp"
+#include "search/xls/xls_reader.hpp"
+#include "search/xlsx/xlsx_reader.hpp"
 
 namespace quorvane {
 
@@ -54,36 +65,15 @@ inline ExtractedText extract_xls(const std::string& path) { return kept_places<e
 inline ExtractedText extract_doc(const std::string& path) { return kept_places<extract_doc>(path); }
 inline ExtractedText extract_ppt(const std::string& path) { return kept_places<extract_ppt>(path); }
 
-// The reader of the file's kind (by extension), kept whole; a file of no known kind gives an
-// empty text.
+// The reader of the file's format (its row of the format table), kept whole; a file of no
+// known format gives an empty text.
 inline ExtractedText extract_file(const std::string& path, ReaderContext& context) {
-    switch (file_kind(path)) {
-        case FileKind::plain_text:
-            return extract_text_based(path);
-        case FileKind::pdf:
-            return extract_pdf(path, context);
-        case FileKind::docx:
-            return extract_docx(path);
-        case FileKind::xlsx:
-            return extract_xlsx(path);
-        case FileKind::pptx:
-            return extract_pptx(path);
-        case FileKind::odt:
-            return extract_odt(path);
-        case FileKind::ods:
-            return extract_ods(path);
-        case FileKind::odp:
-            return extract_odp(path);
-        case FileKind::xls:
-            return extract_xls(path);
-        case FileKind::doc:
-            return extract_doc(path);
-        case FileKind::ppt:
-            return extract_ppt(path);
-        case FileKind::none:
-            break;
-    }
-    return {};
+    const FormatRow* format = format_of(path);
+    if (format == nullptr) return {};
+    if (format->kind == FileKind::plain_text) return extract_text_based(path);
+    ExtractedText text;
+    format->read(path, context, text);
+    return text;
 }
 
 // One file and one keyword through the kept text: the records and the total.

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "search/ooxml/zip_archive.hpp"
+#include "search/zip/zip_archive.hpp"
 #include "tests/support/reader_entry_points.hpp"
 #include "tests/support/test_support.hpp"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "search/ooxml/zip_archive.hpp"
+#include "search/zip/zip_archive.hpp"
 #include "tests/support/hostile_support.hpp"
 #include "tests/support/reader_entry_points.hpp"
 #include "tests/support/test_support.hpp"

@@ -10,7 +10,7 @@
 
 #include "fuzz/ods_plain_driver.hpp"
 #include "search/ods/ods_sheets.hpp"
-#include "search/ooxml/xml_plain_reader.hpp"
+#include "search/xml/xml_plain_reader.hpp"
 #include "tests/support/odf_test_package.hpp"
 
 namespace quorvane {

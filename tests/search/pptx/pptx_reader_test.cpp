@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "search/ooxml/xml_part.hpp"
 #include "search/pptx/pptx_shapes.hpp"
+#include "search/xml/xml_part.hpp"
 #include "tests/support/reader_entry_points.hpp"
 #include "tests/support/test_support.hpp"
 

@@ -1,5 +1,5 @@
 // The pugixml wrapper: the only place that parses XML, and small helpers over its trees.
-#include "search/ooxml/xml_part.hpp"
+#include "search/xml/xml_part.hpp"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-// Spreadsheet cell references, shared by the XLSX and ODS readers: "AB12" to a row and a column number and back.
+// Spreadsheet cell references, shared by the XLSX, XLS and ODS readers: "AB12" to a row and a column number and back.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The libdeflate and ISA-L wrapper: the only place that calls either.
-#include "search/ooxml/inflate.hpp"
+#include "search/zip/inflate.hpp"
 
 #include <isa-l/igzip_lib.h>
 #include <libdeflate.h>

@@ -1,5 +1,5 @@
 // The plain XML reader: tags, text and references read by hand, checked as expat checks them, refused when in doubt.
-#include "search/ooxml/xml_plain_reader.hpp"
+#include "search/xml/xml_plain_reader.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "base/unicode_text.hpp"
-#include "search/ooxml/xml_part.hpp"
-#include "search/ooxml/xml_plain_bytes.hpp"
+#include "search/xml/xml_part.hpp"
+#include "search/xml/xml_plain_bytes.hpp"
 
 namespace quorvane {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "search/ooxml/cell_ref.hpp"
+#include "search/sheet/cell_ref.hpp"
 
 namespace quorvane {
 namespace {

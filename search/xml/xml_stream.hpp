@@ -1,4 +1,4 @@
-// Streaming parse of Office Open XML parts: elements and text handed over as they arrive.
+// Streaming parse of the XML parts of office packages: elements and text handed over as they arrive.
 #pragma once
 
 #include <memory>

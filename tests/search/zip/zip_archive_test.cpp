@@ -1,9 +1,7 @@
-// The shared Office Open XML layer: bounded ZIP reads, XML limits, relationship targets.
+// The libzip wrapper: bounded entry reads, lying sizes, shared budgets, reads from memory or the file.
 #include <gtest/gtest.h>
 
-#include "search/ooxml/relationships.hpp"
-#include "search/ooxml/xml_part.hpp"
-#include "search/ooxml/zip_archive.hpp"
+#include "search/zip/zip_archive.hpp"
 #include "tests/support/test_support.hpp"
 
 namespace quorvane {
@@ -179,68 +177,6 @@ TEST(ZipArchive, ASinkMayReadAnotherEntryMidway) {
         EXPECT_EQ(archive.read("second.xml"), std::string(200000, 'z'));
     });
     EXPECT_EQ(got, first);
-}
-
-TEST(XmlPart, RejectsMalformedAndTooDeepDocuments) {
-    EXPECT_THROW(parse_xml_part("<a><b></a>", "x.xml"), std::runtime_error);
-    std::string deep;
-    for (int i = 0; i < 200000; ++i) deep += "<a>";
-    for (int i = 0; i < 200000; ++i) deep += "</a>";
-    EXPECT_THROW(parse_xml_part(deep, "deep.xml"), std::runtime_error);
-    EXPECT_NO_THROW(parse_xml_part("<a><b><c>x</c></b></a>", "ok.xml"));
-}
-
-TEST(XmlPart, NeverExpandsCustomEntities) {
-    const std::string laughs =
-        "<?xml version=\"1.0\"?><!DOCTYPE l [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">"
-        "<!ENTITY ext SYSTEM \"file:///etc/passwd\">]><r>&b;&ext;&amp;</r>";
-    const pugi::xml_document document = parse_xml_part(laughs, "l.xml");
-    EXPECT_EQ(std::string(document.child("r").text().get()), "&b;&ext;&");
-}
-
-TEST(XmlPart, DecodesOfficeEscapes) {
-    EXPECT_EQ(decode_office_escapes("a_x000D_b"), "a\rb");
-    EXPECT_EQ(decode_office_escapes("_x3042_"), "あ");
-    EXPECT_EQ(decode_office_escapes("_x00zz_ and _x12"), "_x00zz_ and _x12");
-}
-
-TEST(Relationships, ResolveTargetsAgainstTheOwningPart) {
-    struct Case {
-        const char* source;
-        const char* target;
-        std::optional<std::string> expected;
-    };
-    const Case cases[] = {
-        {"xl/worksheets/sheet1.xml", "../comments1.xml", "xl/comments1.xml"},
-        {"xl/workbook.xml", "worksheets/sheet2.xml", "xl/worksheets/sheet2.xml"},
-        {"ppt/slides/slide1.xml", "/ppt/notesSlides/notesSlide1.xml", "ppt/notesSlides/notesSlide1.xml"},
-        {"word/document.xml", "media/my%20image.png", "word/media/my image.png"},
-        {"xl/workbook.xml", "../../etc/passwd", std::nullopt},
-        {"xl/workbook.xml", "", std::nullopt},
-        {"xl/workbook.xml", "./sheet.xml#frag", "xl/sheet.xml"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(resolve_target(c.source, c.target), c.expected) << c.target;
-    EXPECT_EQ(relationships_part_of("xl/workbook.xml"), "xl/_rels/workbook.xml.rels");
-}
-
-TEST(Relationships, ReadByIdAndType) {
-    TempDir dir;
-    const std::string path = dir.file("r.zip");
-    write_zip(path,
-              {{"xl/_rels/workbook.xml.rels",
-                "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                "<Relationship Id=\"rId2\" Type=\"http://x/relationships/worksheet\" Target=\"worksheets/s2.xml\"/>"
-                "<Relationship Id=\"rId1\" Type=\"http://x/relationships/worksheet\" Target=\"/xl/worksheets/s1.xml\"/>"
-                "<Relationship Id=\"rId3\" Type=\"http://x/relationships/hyperlink\" Target=\"http://e/\" "
-                "TargetMode=\"External\"/></Relationships>"}});
-    const ZipArchive archive(path);
-    const Relationships rels = Relationships::read_for(archive, "xl/workbook.xml");
-    ASSERT_NE(rels.find("rId1"), nullptr);
-    EXPECT_EQ(rels.find("rId1")->target_part, "xl/worksheets/s1.xml");
-    EXPECT_EQ(rels.find("rId3")->target_part, "");
-    EXPECT_EQ(rels.of_type("worksheet").size(), 2u);
-    EXPECT_EQ(rels.find("rId9"), nullptr);
-    EXPECT_TRUE(Relationships::read_for(archive, "xl/other.xml").all().empty());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Parsing the XML parts of Office Open XML packages with pugixml, with bounded nesting.
+// Parsing the XML parts of office packages (OOXML, OpenDocument) with pugixml, with bounded nesting.
 #pragma once
 
 #include <pugixml.hpp>

@@ -1,5 +1,5 @@
 // The expat wrapper: the only place that calls expat. Parts are parsed as their bytes arrive.
-#include "search/ooxml/xml_stream.hpp"
+#include "search/xml/xml_stream.hpp"
 
 // Debian's expat is built with DTD support; its header declares the entity expansion controls
 // only when XML_DTD is defined.
@@ -16,9 +16,9 @@
 
 #include "base/read_failure.hpp"
 #include "search/library_versions.hpp"
-#include "search/ooxml/xml_namespaces.hpp"
-#include "search/ooxml/xml_part.hpp"
-#include "search/ooxml/zip_archive.hpp"
+#include "search/xml/xml_namespaces.hpp"
+#include "search/xml/xml_part.hpp"
+#include "search/zip/zip_archive.hpp"
 
 namespace quorvane {
 

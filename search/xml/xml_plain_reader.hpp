@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "search/ooxml/xml_namespaces.hpp"
-#include "search/ooxml/xml_plain_bytes.hpp"
-#include "search/ooxml/xml_stream.hpp"
+#include "search/xml/xml_namespaces.hpp"
+#include "search/xml/xml_plain_bytes.hpp"
+#include "search/xml/xml_stream.hpp"
 
 namespace quorvane {
 

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "search/ooxml/inflate.hpp"
-#include "search/ooxml/zip_archive.hpp"
+#include "search/zip/inflate.hpp"
+#include "search/zip/zip_archive.hpp"
 
 namespace quorvane {
 namespace {

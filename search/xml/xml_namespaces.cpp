@@ -1,5 +1,5 @@
 // Namespace declarations and prefix look-ups, shared by the expat wrapper and the plain XML reader.
-#include "search/ooxml/xml_namespaces.hpp"
+#include "search/xml/xml_namespaces.hpp"
 
 #include <cstring>
 

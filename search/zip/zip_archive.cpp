@@ -1,5 +1,5 @@
 // The libzip wrapper: the only place that calls libzip.
-#include "search/ooxml/zip_archive.hpp"
+#include "search/zip/zip_archive.hpp"
 
 #include <zip.h>
 
@@ -11,7 +11,7 @@
 #include "base/file_access.hpp"
 #include "base/read_failure.hpp"
 #include "search/library_versions.hpp"
-#include "search/ooxml/inflate.hpp"
+#include "search/zip/inflate.hpp"
 
 namespace quorvane {
 

@@ -1,5 +1,5 @@
 // The plain XML reader's checks of a part's bytes, sixteen bytes at a time where SSE2 is there.
-#include "search/ooxml/xml_plain_bytes.hpp"
+#include "search/xml/xml_plain_bytes.hpp"
 
 #include <bit>
 

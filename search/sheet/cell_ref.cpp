@@ -1,5 +1,5 @@
 // Parsing and writing spreadsheet cell references, bounded by the worksheet's size.
-#include "search/ooxml/cell_ref.hpp"
+#include "search/sheet/cell_ref.hpp"
 
 namespace quorvane {
 

@@ -1,0 +1,19 @@
+// The ODS reader's entry and version: OpenDocument spreadsheets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "search/match/unit_sink.hpp"
+
+namespace quorvane {
+
+// Hands the places of the ODS file at `path` to `out` in reading order (each text cell "{sheet}!{cell}" and each
+// comment "{sheet}!{cell} コメント", sheet by sheet), as search/reader.hpp's contract says: a failure ends in one
+// diagnostic and the file's problem. Throws only what `out` throws.
+void extract_ods(const std::string& path, UnitSink& out);
+
+// Raised whenever the reader's output can change (FormatRow::reader_version).
+inline constexpr std::uint32_t ODS_READER_VERSION = 1;
+
+}  // namespace quorvane
