@@ -46,8 +46,8 @@ FileSearchApp::FileSearchApp(QWidget& root_window, Platform& platform) : root(&r
     matching_settings_ = settings.matching;
     cache_enabled_ = settings.cache;
     formats_ = settings.formats ? format_set_from_names(*settings.formats) : target_exts();
-    preview_height_ = settings.preview_height;
-    preview_shown_ = settings.preview_shown;
+    results_panel_ = std::make_unique<ResultsPanel>(*root, platform_, *this, BG_ACCENT, settings.preview_height,
+                                                    settings.preview_shown);
     for (std::size_t i = 0; i < folder_vars.size(); ++i) {
         folder_vars[i].set(QString::fromStdString(settings.folders[i]));
     }
@@ -61,9 +61,6 @@ FileSearchApp::FileSearchApp(QWidget& root_window, Platform& platform) : root(&r
 FileSearchApp::~FileSearchApp() {
     // The worker keeps the flag and the queue alive itself; stopping it early only spares work.
     if (is_searching) cancel_search_flag->store(true);
-    // A splitter moved just before the window closed still has its height stored.
-    if (preview_height_save_ != nullptr && preview_height_save_->isActive() && preview_height_)
-        save_preview_height(*preview_height_);
 }
 
 QString FileSearchApp::resource_path(const QString& relative_path) {
@@ -80,25 +77,8 @@ void FileSearchApp::_setup_style() {
     root->setStyleSheet(style_sheet({BG_MAIN, BG_FRAME, BG_ACCENT, FG_TEXT}));
 }
 
-bool FileSearchApp::eventFilter(QObject* watched, QEvent* event) {
-    if (tree != nullptr && watched == tree->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        const auto& mouse = static_cast<const QMouseEvent&>(*event);
-        if (mouse.button() == Qt::LeftButton) on_tree_double_click(mouse);
-    }
-    if (tree != nullptr && watched == tree->viewport() && event->type() == QEvent::Resize) fit_path_column();
-    if (watched == result_splitter_ && event->type() == QEvent::Resize) place_preview_pane();
-    if (tree != nullptr && watched == tree && event->type() == QEvent::KeyPress) {
-        const auto& key = static_cast<const QKeyEvent&>(*event);
-        if ((key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && key.modifiers() == Qt::NoModifier) {
-            open_current_row();
-            return true;
-        }
-        if (key.matches(QKeySequence::Copy)) {
-            copy_selected_rows();
-            return true;
-        }
-    }
-    return QObject::eventFilter(watched, event);
-}
+void FileSearchApp::export_csv() { results_panel_->export_csv(); }
+
+void FileSearchApp::on_tree_double_click(const QMouseEvent& event) { results_panel_->on_tree_double_click(event); }
 
 }  // namespace quorvane

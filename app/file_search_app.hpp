@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "app/panel_interfaces.hpp"
+#include "app/results_panel.hpp"
 #include "search/file_formats.hpp"
 #include "searchrun/message_queue.hpp"
 #include "searchrun/result_row.hpp"
@@ -65,7 +67,7 @@ inline constexpr int POLL_INTERVAL_MS = 100;
 // The main window's controller. It builds its widgets into `root`, which the caller owns and
 // which must outlive it. Every box and dialog goes through `platform`. Its state is private:
 // the widgets it builds call the public handlers, which are the only way in.
-class FileSearchApp final : public QObject {
+class FileSearchApp final : public QObject, public ReadingChoices {
     Q_OBJECT
     // The window tests' view of the state that no control shows (tests/gui/window_probe.hpp).
     friend class WindowProbe;
@@ -98,38 +100,11 @@ public:
     void on_history_selected();
     void clear_history();
 
-    // Results: the CSV export and opening a row's file.
+    // Results: the CSV export and opening a row's file (the results panel's).
     void export_csv();
     void on_tree_double_click(const QMouseEvent& event);
-
-    // The table's order and filter: a heading clicked (No: back to the run order; the same
-    // heading again: the other direction), the filter field's text.
-    void sort_by_column(int column);
-    void set_result_filter(const QString& text);
-    // The rows as shown (filtered and sorted) to a CSV file, in the export's format.
-    void export_shown_csv();
-
-    // A row's actions, `row` counted as the table shows it: its file opened as the double-click
-    // opens it, its folder shown, its path copied, a PDF row's page opened with the default
-    // viewer when it takes a page (else the file opened).
-    void open_row_file(int row);
-    void open_row_folder(int row);
-    void copy_row_path(int row);
-    void open_row_page(int row);
-    // The context menu of row `row` (not shown): ファイルを開く, フォルダを開く, パスをコピー and, for
-    // a PDF row, このページを開く.
-    std::unique_ptr<QMenu> row_menu(int row);
-    // The keyboard: Enter opens the current row's file, Ctrl+C copies the selected rows as
-    // tab-separated lines, Ctrl+F moves to the filter field.
-    void open_current_row();
-    void copy_selected_rows();
-    void focus_filter();
-
-    // The text pane (本文表示): opened or closed (stored), its places stepped (F3 / Shift+F3),
-    // and the current row's place asked for.
-    void show_preview(bool shown);
-    void step_preview(bool forward);
-    void update_preview();
+    // The panel of the result table, the text pane and the exports.
+    ResultsPanel& results_panel() { return *results_panel_; }
 
     // The list of files and folders that could not be searched, or not whole: the window that
     // shows it (the button beside the status line, there while the list has entries), its
@@ -160,14 +135,15 @@ public:
     void show_about();
     void update_display_text_area();
 
+    // ReadingChoices.
+    const FormatSet& formats() const override { return formats_; }
+    bool cache_enabled() const override { return cache_enabled_; }
+
     // Colours, fixed before any widget exists.
     const QColor BG_MAIN{"#e8f5e9"};
     const QColor BG_FRAME{"#f1f8e9"};
     const QColor BG_ACCENT{"#a5d6a7"};
     const QColor FG_TEXT{"#2e4a34"};
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _setup_style();
@@ -178,9 +154,6 @@ private:
     static void _search_worker(const SearchJob& job, const std::shared_ptr<std::atomic<bool>>& cancel,
                                const std::shared_ptr<MessageQueue>& queue);
     void _schedule_poll();
-    // Asks for a CSV file over `parent` and has `write` write it there (it throws on failure),
-    // with the export's boxes: an error box for a failure, else the completion box.
-    void export_to_chosen_csv(QWidget* parent, const std::function<void(const std::string&)>& write);
     // Adds entries to the list of problems and shows their count beside the status line.
     void add_problems(std::vector<ProblemRow>&& problems);
     // Empties the list of problems and hides its button.
@@ -188,18 +161,6 @@ private:
     // The window the list's boxes and dialogs stand over: the list's window while it is open,
     // else the main window.
     QWidget* problem_box_parent() const;
-    // The list row that table row `row` shows, nothing for no row; the path of a row to open
-    // (absolute), or nothing after an error box when the file is gone.
-    const ResultRow* shown_row(int row) const;
-    std::optional<std::filesystem::path> existing_row_path(int row);
-    // Gives the text pane, once open and laid out, the user's height or a third of the area.
-    void place_preview_pane();
-    // Builds the filter line, the table and the preview pane into `layout`.
-    void create_result_area(QWidget* frame);
-    void update_filter_count();
-    // The path column as wide as its initial width, or as all the room the other columns leave.
-    void fit_path_column();
-    void show_place_text(const PreviewRequest& request, PlaceText&& text);
     // Show the picture at `path` in the main window's picture cell, or in the settings window's
     // (nothing while it is closed).
     void _set_main_image(const QString& path);
@@ -213,7 +174,6 @@ private:
     QWidget* root;
     std::array<TextVar, FOLDER_COUNT> folder_vars;
     TextVar keyword_var;
-    std::string last_keyword;
     TextVar search_mode_var{QStringLiteral("AND")};
     QString image_path;
     QString display_text;
@@ -226,8 +186,6 @@ private:
     bool is_searching = false;
     // Shared with the worker, which keeps its own references for as long as it runs.
     std::shared_ptr<std::atomic<bool>> cancel_search_flag = std::make_shared<std::atomic<bool>>(false);
-    // The rows of the current or last run.
-    ResultList results;
     std::shared_ptr<MessageQueue> result_queue = std::make_shared<MessageQueue>();
     // Whether documents' text is kept in the extraction cache (config.json "cache").
     bool cache_enabled_ = true;
@@ -242,13 +200,9 @@ private:
     HistoryCombo* history_combo = nullptr;
     QPushButton* search_button = nullptr;
     QPushButton* cancel_button = nullptr;
-    QTableView* tree = nullptr;
     TextVar status_var;
 
     Platform& platform_;
-    // Views `results`; declared after it so that it goes first.
-    std::unique_ptr<ResultTableModel> result_model_;
-    KeywordHighlightDelegate* preview_delegate_ = nullptr;
     // The problems of the current or last run; the list's window views it while it is open.
     std::unique_ptr<ProblemTableModel> problem_model_;
     QPushButton* problems_button_ = nullptr;
@@ -257,17 +211,8 @@ private:
     MatchingSettings matching_settings_;
     // The formats a run collects: the stored choice, or the default one.
     FormatSet formats_;
-    // The filter line, the splitter of the table and the preview pane, and the preview's reading.
-    QLineEdit* filter_edit_ = nullptr;
-    QLabel* filter_count_label_ = nullptr;
-    QToolButton* preview_toggle_ = nullptr;
-    QSplitter* result_splitter_ = nullptr;
-    PreviewPane* preview_pane_ = nullptr;
-    std::unique_ptr<PreviewReader> preview_reader_;
-    QTimer* preview_height_save_ = nullptr;
-    std::optional<int> preview_height_;  // the user's own, once the splitter was moved
-    bool preview_shown_ = false;
-    bool preview_pane_placed_ = false;  // the pane has had its height since it was last opened
+    // The result table, the text pane and the exports; its widgets are in `root`.
+    std::unique_ptr<ResultsPanel> results_panel_;
 };
 
 }  // namespace quorvane

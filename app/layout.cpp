@@ -167,7 +167,7 @@ void FileSearchApp::create_widgets() {
     // 3. The result area: the filter line, then the table over the preview pane, which take all
     // remaining room.
     QFrame* result_frame = plain_frame(root);
-    create_result_area(result_frame);
+    results_panel_->create_result_area(result_frame);
     areas->addWidget(result_frame, 1);
 
     // 4. The bottom bar: three buttons, then the status line over the rest of the width.
@@ -177,20 +177,17 @@ void FileSearchApp::create_widgets() {
     bottom->setSpacing(10);
     cancel_button = new QPushButton(utf8("中止"), bottom_frame);
     cancel_button->setEnabled(false);
-    auto* export_button = new QPushButton(utf8("CSV出力"), bottom_frame);
-    auto* export_shown_button = new QPushButton(utf8("表示中の行をCSV出力"), bottom_frame);
+    const ResultsPanel::ExportButtons exports = results_panel_->create_export_buttons(bottom_frame);
     auto* quit_button = new QPushButton(utf8("終了"), bottom_frame);
     connect(cancel_button, &QPushButton::clicked, this, [this] { cancel_searching(); });
-    connect(export_button, &QPushButton::clicked, this, [this] { export_csv(); });
-    connect(export_shown_button, &QPushButton::clicked, this, [this] { export_shown_csv(); });
     connect(quit_button, &QPushButton::clicked, root, &QWidget::close);
     auto* status_label = new QLabel(bottom_frame);
     status_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     status_var.set(utf8(IDLE_STATUS_TEXT));
     bind_label(status_var, *status_label);
     bottom->addWidget(cancel_button);
-    bottom->addWidget(export_button);
-    bottom->addWidget(export_shown_button);
+    bottom->addWidget(exports.all_rows);
+    bottom->addWidget(exports.shown_rows);
     bottom->addWidget(quit_button);
     bottom->addWidget(status_label, 1);
     // Beside the status line: the count of files that could not be searched, shown only when

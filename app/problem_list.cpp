@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/csv_export_dialog.hpp"
 #include "app/file_search_app.hpp"
 #include "export/csv_writer.hpp"
 #include "searchrun/run_texts.hpp"
@@ -47,7 +48,7 @@ void FileSearchApp::open_problem_list() {
 
 void FileSearchApp::export_problem_list() {
     QWidget* const parent = problem_box_parent();
-    export_to_chosen_csv(parent,
+    export_to_chosen_csv(platform_, parent,
                          [this](const std::string& path) { write_problems_csv(path, problem_model_->problems()); });
 }
 

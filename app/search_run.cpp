@@ -67,15 +67,11 @@ void FileSearchApp::start_search() {
     _save_folders(true);
     add_history(input.keyword_text);
     refresh_history();
-    last_keyword = input.keyword_text;
-    result_model_->clear_rows();
-    update_preview();
-    clear_problems();
-
     const MatchOptions options{matching_settings_.ignore_case, matching_settings_.ignore_width,
                                matching_settings_.ignore_kana};
-    QStringList highlighted;
-    for (const std::string& keyword : input.keywords) highlighted << utf8(keyword);
+    results_panel_->begin_run(input.keyword_text, input.keywords, options);
+    clear_problems();
+
     PlannedRun planned = plan_run(input, RunChoices{mode, options, formats_, cache_enabled_, std::nullopt});
     add_problems(std::move(planned.folder_problems));
     if (planned.job.file_list.empty()) {
@@ -92,7 +88,6 @@ void FileSearchApp::start_search() {
     root->repaint();  // show the text and the buttons before the worker starts
 
     (void)result_queue->take_all_grouped();  // anything left over belongs to no run
-    preview_delegate_->set_keywords(highlighted, options);
     try {
         // Detached: the program never waits for a worker. The worker holds its own references
         // to the flag and the queue, so they live as long as it does.
@@ -141,13 +136,12 @@ void FileSearchApp::process_queue() {
             // The run's whole list is counted when its box shows.
             add_problems(std::exchange(problems, {}));
             // The rows that came before "done" are in the table when its box shows.
-            result_model_->append_blocks(take_rows(taken.row_blocks, next_block, placed.rows_before - rows_applied));
-            update_filter_count();
+            results_panel_->add_row_blocks(take_rows(taken.row_blocks, next_block, placed.rows_before - rows_applied));
             rows_applied = placed.rows_before;
             is_searching = false;
             cancel_button->setEnabled(false);
             search_button->setEnabled(true);
-            const QString hits = QString::number(results.size());
+            const QString hits = QString::number(results_panel_->row_count());
             status_var.set(utf8(final_status_text(*done)));
             if (done->cancelled) {
                 platform_.show_information(root, utf8("検索中止"),
@@ -158,8 +152,7 @@ void FileSearchApp::process_queue() {
             }
         }
     }
-    result_model_->append_blocks(take_rows(taken.row_blocks, next_block, SIZE_MAX));
-    update_filter_count();
+    results_panel_->add_row_blocks(take_rows(taken.row_blocks, next_block, SIZE_MAX));
     add_problems(std::move(problems));
     if (is_searching || !result_queue->empty()) _schedule_poll();
 }

@@ -30,9 +30,9 @@ public:
     bool& searching() { return app_.is_searching; }
     const std::shared_ptr<std::atomic<bool>>& cancel_flag() const { return app_.cancel_search_flag; }
     // The rows of the current or last run, as the table shows them.
-    const ResultList& results() const { return app_.results; }
+    const ResultList& results() const { return app_.results_panel_->results; }
     // The keyword text of the last run started, which heads the CSV export.
-    std::string& last_keyword() { return app_.last_keyword; }
+    std::string& last_keyword() { return app_.results_panel_->last_keyword; }
     // The status line's text.
     TextVar& status() { return app_.status_var; }
 

@@ -1,16 +1,19 @@
-// FileSearchApp's row actions: the context menu, the folder, the path, a PDF's page, the keys, the export of the rows
-// shown.
+// ResultsPanel's rows: the two CSV exports, opening a row's file, folder or page, its path, the context menu, the keys.
 #include <QApplication>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTableView>
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 
-#include "app/file_search_app.hpp"
+#include "app/csv_export_dialog.hpp"
+#include "app/results_panel.hpp"
 #include "export/csv_writer.hpp"
 #include "search/search_file.hpp"
 #include "ui/file_url.hpp"
@@ -33,32 +36,78 @@ QString tab_field(QString value) {
 
 }  // namespace
 
-void FileSearchApp::export_shown_csv() {
-    if (result_model_->rowCount() == 0) {
-        platform_.show_warning(root, utf8("警告"), utf8("出力する検索結果がありません。"));
+void ResultsPanel::export_csv() {
+    if (results.empty()) {
+        platform_.show_warning(root_, utf8("警告"), utf8("出力する検索結果がありません。"));
         return;
     }
-    export_to_chosen_csv(root, [this](const std::string& path) {
+    export_to_chosen_csv(platform_, root_, [this](const std::string& path) {
+        // Written beside the target and renamed over it: a failure leaves any previous file whole.
+        write_result_blocks_csv(path, last_keyword, format_timestamp(std::chrono::system_clock::now()),
+                                results.blocks());
+    });
+}
+
+void ResultsPanel::export_shown_csv() {
+    if (result_model_->rowCount() == 0) {
+        platform_.show_warning(root_, utf8("警告"), utf8("出力する検索結果がありません。"));
+        return;
+    }
+    export_to_chosen_csv(platform_, root_, [this](const std::string& path) {
         write_results_csv(path, last_keyword, format_timestamp(std::chrono::system_clock::now()),
                           result_model_->shown_rows());
     });
 }
 
-void FileSearchApp::open_row_folder(int row) {
+void ResultsPanel::on_tree_double_click(const QMouseEvent& event) {
+    // Only the height matters: any column of a row opens that row's file.
+    open_row_file(tree->rowAt(static_cast<int>(event.position().y())));
+}
+
+const ResultRow* ResultsPanel::shown_row(int row) const { return result_model_->source_row(row); }
+
+std::optional<std::filesystem::path> ResultsPanel::existing_row_path(int row) {
+    const ResultRow* shown = shown_row(row);
+    if (shown == nullptr) return std::nullopt;
+    // The path as the collection found it, byte for byte: the table shows a name that is not
+    // valid UTF-8 with replacement characters, which would name another file.
+    std::filesystem::path path(shown->path);
+    std::error_code error;
+    if (path.is_relative()) path = std::filesystem::absolute(path, error);
+    if (error || !std::filesystem::exists(path, error)) {
+        platform_.show_error(root_, utf8("エラー"), utf8("ファイルが存在しません。"));
+        return std::nullopt;
+    }
+    return path;
+}
+
+void ResultsPanel::open_row_file(int row) {
     const std::optional<std::filesystem::path> path = existing_row_path(row);
     if (!path) return;
-    platform_.show_in_folder(
-        root, file_url_from_raw_path(path->native()), [self = QPointer<FileSearchApp>(this)](const QString& failure) {
+    // The failure may come long after this handler, from the event loop: by then this object
+    // may be gone although the window it was built in is still there.
+    platform_.open_with_associated_application(
+        root_, file_url_from_raw_path(path->native()), [self = QPointer<ResultsPanel>(this)](const QString& failure) {
             if (self.isNull()) return;
-            self->platform_.show_error(self->root, utf8("エラー"), utf8("フォルダを開けませんでした。\n") + failure);
+            self->platform_.show_error(self->root_, utf8("エラー"), utf8("ファイルを開けませんでした。\n") + failure);
         });
 }
 
-void FileSearchApp::copy_row_path(int row) {
+void ResultsPanel::open_row_folder(int row) {
+    const std::optional<std::filesystem::path> path = existing_row_path(row);
+    if (!path) return;
+    platform_.show_in_folder(
+        root_, file_url_from_raw_path(path->native()), [self = QPointer<ResultsPanel>(this)](const QString& failure) {
+            if (self.isNull()) return;
+            self->platform_.show_error(self->root_, utf8("エラー"), utf8("フォルダを開けませんでした。\n") + failure);
+        });
+}
+
+void ResultsPanel::copy_row_path(int row) {
     if (const ResultRow* shown = shown_row(row)) platform_.copy_text(QString::fromStdString(shown->path));
 }
 
-void FileSearchApp::open_row_page(int row) {
+void ResultsPanel::open_row_page(int row) {
     const ResultRow* shown = shown_row(row);
     if (shown == nullptr) return;
     const std::optional<int> page = pdf_page_of(QString::fromStdString(shown->location));
@@ -72,12 +121,12 @@ void FileSearchApp::open_row_page(int row) {
         open_row_file(row);
         return;
     }
-    platform_.start_program(root, call->program, call->arguments, [this](const QString& failure) {
-        platform_.show_error(root, utf8("エラー"), utf8("ファイルを開けませんでした。\n") + failure);
+    platform_.start_program(root_, call->program, call->arguments, [this](const QString& failure) {
+        platform_.show_error(root_, utf8("エラー"), utf8("ファイルを開けませんでした。\n") + failure);
     });
 }
 
-std::unique_ptr<QMenu> FileSearchApp::row_menu(int row) {
+std::unique_ptr<QMenu> ResultsPanel::row_menu(int row) {
     const ResultRow* shown = shown_row(row);
     if (shown == nullptr) return nullptr;
     auto menu = std::make_unique<QMenu>(tree);
@@ -91,12 +140,12 @@ std::unique_ptr<QMenu> FileSearchApp::row_menu(int row) {
     return menu;
 }
 
-void FileSearchApp::open_current_row() {
+void ResultsPanel::open_current_row() {
     const QModelIndex current = tree->currentIndex();
     if (current.isValid()) open_row_file(current.row());
 }
 
-void FileSearchApp::copy_selected_rows() {
+void ResultsPanel::copy_selected_rows() {
     QModelIndexList selected = tree->selectionModel()->selectedRows();
     if (selected.isEmpty()) return;
     std::sort(selected.begin(), selected.end(),
