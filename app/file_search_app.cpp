@@ -39,23 +39,17 @@ FileSearchApp::FileSearchApp(QWidget& root_window, Platform& platform) : root(&r
     }
 
     const StartupSettings settings = read_startup_settings(load_config());
-    image_path = QString::fromStdString(settings.image_path);
-    display_text = QString::fromStdString(settings.display_text);
-    display_font_family = QString::fromStdString(settings.display_font_family);
-    display_font_size = settings.display_font_size;
     matching_settings_ = settings.matching;
-    cache_enabled_ = settings.cache;
-    formats_ = settings.formats ? format_set_from_names(*settings.formats) : target_exts();
-    results_panel_ = std::make_unique<ResultsPanel>(*root, platform_, *this, BG_ACCENT, settings.preview_height,
-                                                    settings.preview_shown);
+    settings_controller_ = std::make_unique<SettingsController>(*root, platform_, settings);
+    results_panel_ = std::make_unique<ResultsPanel>(*root, platform_, *settings_controller_, BG_ACCENT,
+                                                    settings.preview_height, settings.preview_shown);
     for (std::size_t i = 0; i < folder_vars.size(); ++i) {
         folder_vars[i].set(QString::fromStdString(settings.folders[i]));
     }
 
     create_widgets();
     refresh_history();
-    if (!image_path.isEmpty()) _set_main_image(image_path);
-    update_display_text_area();
+    settings_controller_->show_display_panel();
 }
 
 FileSearchApp::~FileSearchApp() {
@@ -76,6 +70,14 @@ void FileSearchApp::_setup_style() {
     }
     root->setStyleSheet(style_sheet({BG_MAIN, BG_FRAME, BG_ACCENT, FG_TEXT}));
 }
+
+void FileSearchApp::open_settings() { settings_controller_->open_settings(); }
+
+void FileSearchApp::close_settings() { settings_controller_->close_settings(); }
+
+void FileSearchApp::select_image() { settings_controller_->select_image(); }
+
+void FileSearchApp::update_display_text_area() { settings_controller_->update_display_text_area(); }
 
 void FileSearchApp::export_csv() { results_panel_->export_csv(); }
 

@@ -20,6 +20,7 @@
 
 #include "app/panel_interfaces.hpp"
 #include "app/results_panel.hpp"
+#include "app/settings_controller.hpp"
 #include "search/file_formats.hpp"
 #include "searchrun/message_queue.hpp"
 #include "searchrun/result_row.hpp"
@@ -67,7 +68,7 @@ inline constexpr int POLL_INTERVAL_MS = 100;
 // The main window's controller. It builds its widgets into `root`, which the caller owns and
 // which must outlive it. Every box and dialog goes through `platform`. Its state is private:
 // the widgets it builds call the public handlers, which are the only way in.
-class FileSearchApp final : public QObject, public ReadingChoices {
+class FileSearchApp final : public QObject {
     Q_OBJECT
     // The window tests' view of the state that no control shows (tests/gui/window_probe.hpp).
     friend class WindowProbe;
@@ -117,27 +118,13 @@ public:
     // The option holds for the next run and is stored at once.
     void set_matching_option(std::string_view key, bool on);
 
-    // A format's check box in the settings window changed: `extension` is its name without the
-    // dot. The formats hold for the next run and are stored at once; the last one left checked
-    // stays (its box cannot be unchecked).
-    void set_format(const std::string& extension, bool on);
-    // The extraction cache's check box: stored in config.json at once.
-    void set_cache_enabled(bool on);
-    // Empties the extraction cache on a thread of its own (a large one takes a while), then
-    // shows its new size in the settings window if it is open.
-    void clear_extraction_cache();
-
-    // The settings window and the display panel.
+    // The settings window and the display panel (the settings controller's).
     void open_settings();
     void close_settings();
     void select_image();
-    // The box "Quorvane について" over the settings window: versions and licence (about_text).
-    void show_about();
     void update_display_text_area();
-
-    // ReadingChoices.
-    const FormatSet& formats() const override { return formats_; }
-    bool cache_enabled() const override { return cache_enabled_; }
+    // The controller of the settings window and the display panel.
+    SettingsController& settings_controller() { return *settings_controller_; }
 
     // Colours, fixed before any widget exists.
     const QColor BG_MAIN{"#e8f5e9"};
@@ -161,13 +148,6 @@ private:
     // The window the list's boxes and dialogs stand over: the list's window while it is open,
     // else the main window.
     QWidget* problem_box_parent() const;
-    // Show the picture at `path` in the main window's picture cell, or in the settings window's
-    // (nothing while it is closed).
-    void _set_main_image(const QString& path);
-    void _set_settings_image(const QString& path);
-    // Shows the picture at `path` in `cell`, holding it in `picture`; the placeholder for an
-    // empty or vanished path; an error box (over `box_parent`) when it cannot be decoded.
-    void _show_picture(QLabel& cell, QPixmap& picture, const QString& path, QWidget* box_parent);
 
     // The window's state. Its widgets belong to `root` (Qt's parent ownership): the pointers only
     // name them.
@@ -175,28 +155,10 @@ private:
     std::array<TextVar, FOLDER_COUNT> folder_vars;
     TextVar keyword_var;
     TextVar search_mode_var{QStringLiteral("AND")};
-    QString image_path;
-    QString display_text;
-    QString display_font_family;
-    int display_font_size = DEFAULT_DISPLAY_FONT_SIZE;
-    QLabel* main_image_label = nullptr;
-    QPixmap main_preview_image;
-    WrappingLabel* text_display_label = nullptr;
-    QFont display_font;
     bool is_searching = false;
     // Shared with the worker, which keeps its own references for as long as it runs.
     std::shared_ptr<std::atomic<bool>> cancel_search_flag = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<MessageQueue> result_queue = std::make_shared<MessageQueue>();
-    // Whether documents' text is kept in the extraction cache (config.json "cache").
-    bool cache_enabled_ = true;
-    QPointer<SettingsWindow> settings_window;
-    QPointer<QLabel> settings_image_label;
-    QPixmap settings_preview_image;
-    QPointer<QPlainTextEdit> text_input;
-    TextVar font_family_var;
-    TextVar font_size_var;
-    QPointer<QComboBox> font_family_combo;
-    QPointer<QComboBox> font_size_combo;
     HistoryCombo* history_combo = nullptr;
     QPushButton* search_button = nullptr;
     QPushButton* cancel_button = nullptr;
@@ -209,9 +171,9 @@ private:
     QPointer<ProblemListWindow> problem_window_;
     // The matching options of the check boxes, as read at start-up and changed since.
     MatchingSettings matching_settings_;
-    // The formats a run collects: the stored choice, or the default one.
-    FormatSet formats_;
-    // The result table, the text pane and the exports; its widgets are in `root`.
+    // The settings window and the display panel; the result table, the text pane and the
+    // exports, which read the cache choice of the former. Their widgets are in `root`.
+    std::unique_ptr<SettingsController> settings_controller_;
     std::unique_ptr<ResultsPanel> results_panel_;
 };
 

@@ -50,4 +50,17 @@ void FileSearchApp::clear_history() {
     platform_.show_information(root, QString::fromUtf8("履歴クリア"), QString::fromUtf8("検索履歴をクリアしました。"));
 }
 
+void FileSearchApp::set_matching_option(std::string_view key, bool on) {
+    if (key == IGNORE_CASE_KEY) {
+        matching_settings_.ignore_case = on;
+    } else if (key == IGNORE_WIDTH_KEY) {
+        matching_settings_.ignore_width = on;
+    } else if (key == IGNORE_KANA_KEY) {
+        matching_settings_.ignore_kana = on;
+    } else {
+        return;
+    }
+    save_matching_option(key, on);
+}
+
 }  // namespace quorvane

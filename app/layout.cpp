@@ -21,9 +21,6 @@ namespace quorvane {
 
 namespace {
 
-// Width of the display panel's text lines.
-constexpr int DISPLAY_TEXT_WRAP_WIDTH = 360;
-
 // A plain frame: the style sheet gives exactly QFrame its background.
 QFrame* plain_frame(QWidget* parent) {
     auto* frame = new QFrame(parent);
@@ -76,18 +73,12 @@ void FileSearchApp::create_widgets() {
     QFrame* text_frame = plain_frame(folder_group);
     auto* text_layout = new QVBoxLayout(text_frame);
     text_layout->setContentsMargins(0, 5, 0, 5);
-    // As wide as its wrapped text at least, so that its lines break at the wrap width and not
-    // where the column's share of the width happens to end. Where the folder rows, the text
-    // and the picture need more than the window's width, the window widens.
-    text_display_label = new WrappingLabel(DISPLAY_TEXT_WRAP_WIDTH, text_frame);
-    text_layout->addWidget(text_display_label);
+    text_layout->addWidget(settings_controller_->create_text_cell(text_frame));
 
     QFrame* image_frame = plain_frame(folder_group);
     auto* image_layout = new QVBoxLayout(image_frame);
     image_layout->setContentsMargins(0, 5, 0, 5);
-    main_image_label = new QLabel(utf8("画像未設定"), image_frame);
-    main_image_label->setAlignment(Qt::AlignCenter);
-    image_layout->addWidget(main_image_label);
+    image_layout->addWidget(settings_controller_->create_picture_cell(image_frame));
 
     folder_grid->addWidget(rows_frame, 0, 0);
     folder_grid->addWidget(text_frame, 0, 1);
@@ -111,11 +102,10 @@ void FileSearchApp::create_widgets() {
     history_combo = new HistoryCombo(condition_group);
     set_width_in_characters(*history_combo, 30);
     auto* clear_history_button = new QPushButton(utf8("履歴クリア"), condition_group);
-    auto* settings_button = new QPushButton(utf8("設定"), condition_group);
+    QPushButton* settings_button = settings_controller_->create_settings_button(condition_group);
     connect(search_button, &QPushButton::clicked, this, [this] { start_search(); });
     connect(history_combo, &HistoryCombo::picked, this, [this] { on_history_selected(); });
     connect(clear_history_button, &QPushButton::clicked, this, [this] { clear_history(); });
-    connect(settings_button, &QPushButton::clicked, this, [this] { open_settings(); });
 
     grid->addWidget(new QLabel(utf8("キーワード:"), condition_group), 0, 0, Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(keyword_entry, 0, 1, Qt::AlignLeft | Qt::AlignVCenter);

@@ -72,7 +72,8 @@ void FileSearchApp::start_search() {
     results_panel_->begin_run(input.keyword_text, input.keywords, options);
     clear_problems();
 
-    PlannedRun planned = plan_run(input, RunChoices{mode, options, formats_, cache_enabled_, std::nullopt});
+    PlannedRun planned = plan_run(input, RunChoices{mode, options, settings_controller_->formats(),
+                                                    settings_controller_->cache_enabled(), std::nullopt});
     add_problems(std::move(planned.folder_problems));
     if (planned.job.file_list.empty()) {
         platform_.show_information(root, utf8("情報"), utf8(NO_TARGET_FILES_TEXT));
