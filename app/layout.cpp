@@ -1,4 +1,4 @@
-// FileSearchApp::create_widgets: the main window's four areas and the wiring of their controls.
+// FileSearchApp::create_widgets: the main window's four areas, with the panels' controls placed in them.
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -12,10 +12,7 @@
 
 #include "app/file_search_app.hpp"
 #include "ui/history_combo.hpp"
-#include "ui/problem_list_window.hpp"
 #include "ui/qt_text.hpp"
-#include "ui/widget_sizes.hpp"
-#include "ui/wrapping_label.hpp"
 
 namespace quorvane {
 
@@ -50,20 +47,14 @@ void FileSearchApp::create_widgets() {
         auto* row = new QHBoxLayout();
         row->setSpacing(0);
         auto* label = new QLabel(utf8("フォルダ%1:").arg(idx + 1), rows_frame);
-        auto* entry = new QLineEdit(rows_frame);
-        set_width_in_characters(*entry, 60);
-        bind_line_edit(folder_vars[static_cast<std::size_t>(idx)], *entry);
-        auto* browse = new QPushButton(utf8("参照"), rows_frame);
-        auto* clear = new QPushButton(utf8("クリア"), rows_frame);
-        connect(browse, &QPushButton::clicked, this, [this, idx] { browse_folder(idx); });
-        connect(clear, &QPushButton::clicked, this, [this, idx] { clear_single_folder(idx); });
+        const SearchPanel::FolderRow controls = search_panel_->create_folder_row(idx, rows_frame);
         row->addWidget(label);
         row->addSpacing(5);
-        row->addWidget(entry);
+        row->addWidget(controls.entry);
         row->addSpacing(5 + 3);
-        row->addWidget(browse);
+        row->addWidget(controls.browse);
         row->addSpacing(3 + 3);
-        row->addWidget(clear);
+        row->addWidget(controls.clear);
         row->addSpacing(3);
         row->addStretch(1);
         rows->addLayout(row);
@@ -95,36 +86,22 @@ void FileSearchApp::create_widgets() {
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(5 + 2);
 
-    auto* keyword_entry = new QLineEdit(condition_group);
-    set_width_in_characters(*keyword_entry, 40);
-    bind_line_edit(keyword_var, *keyword_entry);
-    search_button = new QPushButton(utf8("検索開始"), condition_group);
-    history_combo = new HistoryCombo(condition_group);
-    set_width_in_characters(*history_combo, 30);
-    auto* clear_history_button = new QPushButton(utf8("履歴クリア"), condition_group);
+    const SearchPanel::KeywordControls keyword = search_panel_->create_keyword_controls(condition_group);
     QPushButton* settings_button = settings_controller_->create_settings_button(condition_group);
-    connect(search_button, &QPushButton::clicked, this, [this] { start_search(); });
-    connect(history_combo, &HistoryCombo::picked, this, [this] { on_history_selected(); });
-    connect(clear_history_button, &QPushButton::clicked, this, [this] { clear_history(); });
 
     grid->addWidget(new QLabel(utf8("キーワード:"), condition_group), 0, 0, Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(keyword_entry, 0, 1, Qt::AlignLeft | Qt::AlignVCenter);
-    grid->addWidget(search_button, 0, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(keyword.keyword_entry, 0, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(keyword.search_button, 0, 2, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(new QLabel(utf8("履歴:"), condition_group), 0, 3, Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(history_combo, 0, 4, Qt::AlignLeft | Qt::AlignVCenter);
-    grid->addWidget(clear_history_button, 0, 5, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(keyword.history, 0, 4, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(keyword.clear_history, 0, 5, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(settings_button, 0, 6, Qt::AlignCenter);
 
     QFrame* mode_frame = plain_frame(condition_group);
     auto* mode_layout = new QHBoxLayout(mode_frame);
     mode_layout->setContentsMargins(0, 0, 0, 0);
     mode_layout->setSpacing(10);
-    auto* and_button = new QRadioButton(utf8("AND（すべて含む）"), mode_frame);
-    auto* or_button = new QRadioButton(utf8("OR（いずれか含む）"), mode_frame);
-    bind_radio_button(search_mode_var, *and_button, QStringLiteral("AND"));
-    bind_radio_button(search_mode_var, *or_button, QStringLiteral("OR"));
-    mode_layout->addWidget(and_button);
-    mode_layout->addWidget(or_button);
+    for (QRadioButton* button : search_panel_->create_mode_buttons(mode_frame)) mode_layout->addWidget(button);
     grid->addWidget(new QLabel(utf8("複数キーワード時の条件:"), condition_group), 1, 0,
                     Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(mode_frame, 1, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
@@ -135,21 +112,7 @@ void FileSearchApp::create_widgets() {
     auto* options_layout = new QHBoxLayout(options_frame);
     options_layout->setContentsMargins(0, 0, 0, 0);
     options_layout->setSpacing(10);
-    const struct {
-        const char* text;
-        std::string_view key;
-        bool on;
-    } options[] = {
-        {"大文字と小文字を区別しない", IGNORE_CASE_KEY, matching_settings_.ignore_case},
-        {"全角と半角を区別しない", IGNORE_WIDTH_KEY, matching_settings_.ignore_width},
-        {"ひらがなとカタカナを区別しない", IGNORE_KANA_KEY, matching_settings_.ignore_kana},
-    };
-    for (const auto& option : options) {
-        auto* box = new QCheckBox(utf8(option.text), options_frame);
-        box->setChecked(option.on);
-        connect(box, &QCheckBox::toggled, this, [this, key = option.key](bool on) { set_matching_option(key, on); });
-        options_layout->addWidget(box);
-    }
+    for (QCheckBox* box : search_panel_->create_option_boxes(options_frame)) options_layout->addWidget(box);
     grid->addWidget(options_frame, 2, 1, 1, 6, Qt::AlignLeft | Qt::AlignVCenter);
     grid->setColumnStretch(7, 1);  // the seven columns keep their natural widths
     areas->addWidget(condition_group);
@@ -165,16 +128,11 @@ void FileSearchApp::create_widgets() {
     auto* bottom = new QHBoxLayout(bottom_frame);
     bottom->setContentsMargins(5, 0, 5, 0);
     bottom->setSpacing(10);
-    cancel_button = new QPushButton(utf8("中止"), bottom_frame);
-    cancel_button->setEnabled(false);
+    QPushButton* cancel_button = search_panel_->create_cancel_button(bottom_frame);
     const ResultsPanel::ExportButtons exports = results_panel_->create_export_buttons(bottom_frame);
     auto* quit_button = new QPushButton(utf8("終了"), bottom_frame);
-    connect(cancel_button, &QPushButton::clicked, this, [this] { cancel_searching(); });
     connect(quit_button, &QPushButton::clicked, root, &QWidget::close);
-    auto* status_label = new QLabel(bottom_frame);
-    status_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    status_var.set(utf8(IDLE_STATUS_TEXT));
-    bind_label(status_var, *status_label);
+    QLabel* status_label = search_panel_->create_status_label(bottom_frame);
     bottom->addWidget(cancel_button);
     bottom->addWidget(exports.all_rows);
     bottom->addWidget(exports.shown_rows);
@@ -182,14 +140,7 @@ void FileSearchApp::create_widgets() {
     bottom->addWidget(status_label, 1);
     // Beside the status line: the count of files that could not be searched, shown only when
     // there are some (hidden, it takes no room in the bar).
-    problem_model_ = std::make_unique<ProblemTableModel>();
-    problems_button_ = new QPushButton(bottom_frame);
-    problems_button_->setObjectName(QStringLiteral("problems_button"));
-    problems_button_->setFlat(true);
-    problems_button_->setCursor(Qt::PointingHandCursor);
-    problems_button_->hide();
-    connect(problems_button_, &QPushButton::clicked, this, [this] { open_problem_list(); });
-    bottom->addWidget(problems_button_);
+    bottom->addWidget(search_panel_->create_problems_button(bottom_frame));
     areas->addWidget(bottom_frame);
 }
 
