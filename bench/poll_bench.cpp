@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "app/file_search_app.hpp"
+#include "probe/window_probe.hpp"
 #include "searchrun/result_row.hpp"
-#include "tests/gui/window_probe.hpp"
 #include "ui/platform.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-// The window tests' view of FileSearchApp's own state: what no control of the window shows.
+// The test probe: the window tests' and the poll benchmark's view of the panels' own state, what no control shows.
 #pragma once
 
 #include <QFont>
@@ -15,10 +15,11 @@
 namespace quorvane {
 
 // What a test needs of the window beyond its controls, its public handlers and the platform
-// double: the run's queue and flags and the rows taken so far, the display panel's settings and
-// pictures, and what the controller holds of the settings window. FileSearchApp names it as its
-// friend: nothing else reads the controller's private state. A probe refers to a window that
-// outlives it. The poll benchmark (bench/poll_bench.cpp) takes the queue and the rows from it too.
+// double: the search panel's queue, flags and status line, the results panel's rows and last
+// keyword text, the settings controller's display settings, pictures and settings window. The
+// three panels name it as their friend: nothing else reads their private state. A probe refers to
+// a window that outlives it. The poll benchmark (bench/poll_bench.cpp) takes the queue and the
+// rows from it too; both link it as the CMake target quorvane_window_probe.
 class WindowProbe {
 public:
     explicit WindowProbe(FileSearchApp& app) : app_(app) {}
