@@ -57,9 +57,9 @@ void FileSearchApp::_setup_style() {
     root->setStyleSheet(style_sheet({BG_MAIN, BG_FRAME, BG_ACCENT, FG_TEXT}));
 }
 
-void FileSearchApp::browse_folder(int idx) { search_panel_->browse_folder(idx); }
+void FileSearchApp::browse_folder(int row) { search_panel_->browse_folder(row); }
 
-void FileSearchApp::clear_single_folder(int idx) { search_panel_->clear_single_folder(idx); }
+void FileSearchApp::clear_single_folder(int row) { search_panel_->clear_single_folder(row); }
 
 void FileSearchApp::start_search() { search_panel_->start_search(); }
 

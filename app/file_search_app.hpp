@@ -46,8 +46,8 @@ public:
     SettingsController& settings_controller() { return *settings_controller_; }
 
     // Folder rows (the search panel's).
-    void browse_folder(int idx);
-    void clear_single_folder(int idx);
+    void browse_folder(int row);
+    void clear_single_folder(int row);
 
     // The search run (the search panel's).
     void start_search();

@@ -43,21 +43,21 @@ void FileSearchApp::create_widgets() {
     auto* rows = new QVBoxLayout(rows_frame);
     rows->setContentsMargins(5, 2, 5, 2);
     rows->setSpacing(4);
-    for (int idx = 0; idx < FOLDER_COUNT; ++idx) {
-        auto* row = new QHBoxLayout();
-        row->setSpacing(0);
-        auto* label = new QLabel(utf8("フォルダ%1:").arg(idx + 1), rows_frame);
-        const SearchPanel::FolderRow controls = search_panel_->create_folder_row(idx, rows_frame);
-        row->addWidget(label);
-        row->addSpacing(5);
-        row->addWidget(controls.entry);
-        row->addSpacing(5 + 3);
-        row->addWidget(controls.browse);
-        row->addSpacing(3 + 3);
-        row->addWidget(controls.clear);
-        row->addSpacing(3);
-        row->addStretch(1);
-        rows->addLayout(row);
+    for (int row = 0; row < FOLDER_COUNT; ++row) {
+        auto* line = new QHBoxLayout();
+        line->setSpacing(0);
+        auto* label = new QLabel(utf8("フォルダ%1:").arg(row + 1), rows_frame);
+        const SearchPanel::FolderRow controls = search_panel_->create_folder_row(row, rows_frame);
+        line->addWidget(label);
+        line->addSpacing(5);
+        line->addWidget(controls.entry);
+        line->addSpacing(5 + 3);
+        line->addWidget(controls.browse);
+        line->addSpacing(3 + 3);
+        line->addWidget(controls.clear);
+        line->addSpacing(3);
+        line->addStretch(1);
+        rows->addLayout(line);
     }
     rows->addStretch(1);
 

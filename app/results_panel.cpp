@@ -88,8 +88,8 @@ void ResultsPanel::create_result_area(QWidget* frame) {
     tree = new ResultTableView(result_splitter_);
     result_model_ = std::make_unique<ResultTableModel>(results);
     tree->setModel(result_model_.get());
-    preview_delegate_ = new KeywordHighlightDelegate(highlight_, tree);
-    tree->setItemDelegateForColumn(PREVIEW_COLUMN, preview_delegate_);
+    snippet_highlight_ = new KeywordHighlightDelegate(highlight_, tree);
+    tree->setItemDelegateForColumn(PREVIEW_COLUMN, snippet_highlight_);
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree->setShowGrid(false);
@@ -207,7 +207,7 @@ void ResultsPanel::begin_run(const std::string& keyword_text, const std::vector<
     update_preview();
     QStringList highlighted;
     for (const std::string& keyword : keywords) highlighted << utf8(keyword);
-    preview_delegate_->set_keywords(highlighted, options);
+    snippet_highlight_->set_keywords(highlighted, options);
 }
 
 void ResultsPanel::add_row_blocks(std::vector<std::vector<ResultRow>>&& blocks) {

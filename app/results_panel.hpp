@@ -131,7 +131,7 @@ private:
     // Views `results`; declared after it so that it goes first.
     std::unique_ptr<ResultTableModel> result_model_;
     QTableView* tree = nullptr;
-    KeywordHighlightDelegate* preview_delegate_ = nullptr;
+    KeywordHighlightDelegate* snippet_highlight_ = nullptr;
     // The filter line, the splitter of the table and the preview pane, and the preview's reading.
     QLineEdit* filter_edit_ = nullptr;
     QLabel* filter_count_label_ = nullptr;

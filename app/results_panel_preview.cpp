@@ -93,7 +93,7 @@ void ResultsPanel::show_place_text(const PreviewRequest& request, PlaceText&& te
     if (text.state == PlaceTextState::changed) notes << utf8("ファイルは検索後に変更されています。");
     if (text.cut) notes << utf8("先頭の %1 文字だけを表示しています。").arg(PLACE_TEXT_MAX_CHARACTERS);
     preview_pane_->show_text(title, notes.join(QLatin1Char(' ')), QString::fromStdString(text.text),
-                             preview_delegate_->keywords(), preview_delegate_->options());
+                             snippet_highlight_->keywords(), snippet_highlight_->options());
 }
 
 }  // namespace quorvane

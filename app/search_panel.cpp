@@ -117,17 +117,17 @@ QPushButton* SearchPanel::create_problems_button(QWidget* parent) {
     return problems_button_;
 }
 
-void SearchPanel::browse_folder(int idx) {
-    if (idx < 0 || idx >= FOLDER_COUNT) return;
+void SearchPanel::browse_folder(int row) {
+    if (row < 0 || row >= FOLDER_COUNT) return;
     const std::optional<QString> folder = platform_.choose_folder(root_);
     if (!folder) return;
-    folder_vars[static_cast<std::size_t>(idx)].set(*folder);
+    folder_vars[static_cast<std::size_t>(row)].set(*folder);
     save_folder_fields(false);
 }
 
-void SearchPanel::clear_single_folder(int idx) {
-    if (idx < 0 || idx >= FOLDER_COUNT) return;
-    folder_vars[static_cast<std::size_t>(idx)].set(QString());
+void SearchPanel::clear_single_folder(int row) {
+    if (row < 0 || row >= FOLDER_COUNT) return;
+    folder_vars[static_cast<std::size_t>(row)].set(QString());
     save_folder_fields(false);
 }
 

@@ -83,9 +83,9 @@ public:
     QLabel* create_status_label(QWidget* parent);
     QPushButton* create_problems_button(QWidget* parent);
 
-    // Folder rows (`idx` from 0; another number does nothing).
-    void browse_folder(int idx);
-    void clear_single_folder(int idx);
+    // Folder rows (`row` from 0; another number does nothing).
+    void browse_folder(int row);
+    void clear_single_folder(int row);
 
     // The run: checked and started (a warning box for missing input), its messages taken from
     // the queue, cancelled.
