@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,6 +113,9 @@ private:
     // (absolute), or nothing after an error box when the file is gone.
     const ResultRow* shown_row(int row) const;
     std::optional<std::filesystem::path> existing_row_path(int row);
+    // The failure callback of a desktop action on a row: an error box over the window, `lead`
+    // (UTF-8, a literal) before the desktop's message; nothing once this panel is gone.
+    std::function<void(const QString&)> failure_box(const char* lead);
     // Gives the text pane, once open and laid out, the user's height or a third of the area.
     void place_preview_pane();
     void update_filter_count();

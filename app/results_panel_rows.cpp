@@ -81,26 +81,27 @@ std::optional<std::filesystem::path> ResultsPanel::existing_row_path(int row) {
     return path;
 }
 
+std::function<void(const QString&)> ResultsPanel::failure_box(const char* lead) {
+    // The failure may come long after the handler, from the event loop: by then this object may
+    // be gone although the window it was built in is still there.
+    return [self = QPointer<ResultsPanel>(this), lead](const QString& failure) {
+        if (self.isNull()) return;
+        self->platform_.show_error(self->root_, utf8("エラー"), utf8(lead) + failure);
+    };
+}
+
 void ResultsPanel::open_row_file(int row) {
     const std::optional<std::filesystem::path> path = existing_row_path(row);
     if (!path) return;
-    // The failure may come long after this handler, from the event loop: by then this object
-    // may be gone although the window it was built in is still there.
-    platform_.open_with_associated_application(
-        root_, file_url_from_raw_path(path->native()), [self = QPointer<ResultsPanel>(this)](const QString& failure) {
-            if (self.isNull()) return;
-            self->platform_.show_error(self->root_, utf8("エラー"), utf8("ファイルを開けませんでした。\n") + failure);
-        });
+    platform_.open_with_associated_application(root_, file_url_from_raw_path(path->native()),
+                                               failure_box("ファイルを開けませんでした。\n"));
 }
 
 void ResultsPanel::open_row_folder(int row) {
     const std::optional<std::filesystem::path> path = existing_row_path(row);
     if (!path) return;
-    platform_.show_in_folder(
-        root_, file_url_from_raw_path(path->native()), [self = QPointer<ResultsPanel>(this)](const QString& failure) {
-            if (self.isNull()) return;
-            self->platform_.show_error(self->root_, utf8("エラー"), utf8("フォルダを開けませんでした。\n") + failure);
-        });
+    platform_.show_in_folder(root_, file_url_from_raw_path(path->native()),
+                             failure_box("フォルダを開けませんでした。\n"));
 }
 
 void ResultsPanel::copy_row_path(int row) {
@@ -121,9 +122,7 @@ void ResultsPanel::open_row_page(int row) {
         open_row_file(row);
         return;
     }
-    platform_.start_program(root_, call->program, call->arguments, [this](const QString& failure) {
-        platform_.show_error(root_, utf8("エラー"), utf8("ファイルを開けませんでした。\n") + failure);
-    });
+    platform_.start_program(root_, call->program, call->arguments, failure_box("ファイルを開けませんでした。\n"));
 }
 
 std::unique_ptr<QMenu> ResultsPanel::row_menu(int row) {
