@@ -1,9 +1,9 @@
-// FileSearchApp's display panel: the text cell, and the picture shown in either image cell.
+// SettingsController's display panel: the text cell, and the picture shown in either image cell.
 #include <QFileInfo>
 #include <QLabel>
 #include <algorithm>
 
-#include "app/file_search_app.hpp"
+#include "app/settings_controller.hpp"
 #include "base/diagnostics.hpp"
 #include "ui/display_picture.hpp"
 #include "ui/platform.hpp"
@@ -18,6 +18,9 @@ namespace {
 // maximum would only fill the screen with a few letters.
 constexpr int MAX_DRAWN_POINT_SIZE = 200;
 
+// Width of the display panel's text lines.
+constexpr int DISPLAY_TEXT_WRAP_WIDTH = 360;
+
 int drawn_point_size(int stored) {
     if (stored <= 0) return DEFAULT_DISPLAY_FONT_SIZE;
     return std::min(stored, MAX_DRAWN_POINT_SIZE);
@@ -25,7 +28,26 @@ int drawn_point_size(int stored) {
 
 }  // namespace
 
-void FileSearchApp::update_display_text_area() {
+QWidget* SettingsController::create_text_cell(QWidget* parent) {
+    // As wide as its wrapped text at least, so that its lines break at the wrap width and not
+    // where the column's share of the width happens to end. Where the folder rows, the text
+    // and the picture need more than the window's width, the window widens.
+    text_display_label = new WrappingLabel(DISPLAY_TEXT_WRAP_WIDTH, parent);
+    return text_display_label;
+}
+
+QWidget* SettingsController::create_picture_cell(QWidget* parent) {
+    main_image_label = new QLabel(QString::fromUtf8("画像未設定"), parent);
+    main_image_label->setAlignment(Qt::AlignCenter);
+    return main_image_label;
+}
+
+void SettingsController::show_display_panel() {
+    if (!image_path.isEmpty()) _set_main_image(image_path);
+    update_display_text_area();
+}
+
+void SettingsController::update_display_text_area() {
     if (text_display_label == nullptr) return;
     // A family that is not installed falls back to the system's font when drawn.
     display_font = QFont(display_font_family);
@@ -34,17 +56,17 @@ void FileSearchApp::update_display_text_area() {
     text_display_label->setText(display_text.isEmpty() ? QString::fromUtf8("テキスト未設定") : display_text);
 }
 
-void FileSearchApp::_set_main_image(const QString& path) {
+void SettingsController::_set_main_image(const QString& path) {
     if (main_image_label == nullptr) return;
-    _show_picture(*main_image_label, main_preview_image, path, root);
+    show_picture(*main_image_label, main_preview_image, path, root_);
 }
 
-void FileSearchApp::_set_settings_image(const QString& path) {
+void SettingsController::_set_settings_image(const QString& path) {
     if (settings_window.isNull() || settings_image_label.isNull()) return;
-    _show_picture(*settings_image_label, settings_preview_image, path, settings_window);
+    show_picture(*settings_image_label, settings_preview_image, path, settings_window);
 }
 
-void FileSearchApp::_show_picture(QLabel& cell, QPixmap& picture, const QString& path, QWidget* box_parent) {
+void SettingsController::show_picture(QLabel& cell, QPixmap& picture, const QString& path, QWidget* box_parent) {
     if (path.isEmpty() || !QFileInfo::exists(path)) {
         // A picture that has gone: the placeholder, silently; the path stays in the settings.
         picture = QPixmap();

@@ -1,28 +1,18 @@
-// FileSearchApp's start-up: title, colours, style, icon, settings, widgets, history, display panel.
+// FileSearchApp's start-up (title, colours, style, icon, settings, panels, widgets, history, display panel) and its
+// handlers' forwards to the panels.
 #include "app/file_search_app.hpp"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QSplitter>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QTableView>
-#include <QTimer>
 #include <QWidget>
 
-#include "ui/history_combo.hpp"
-#include "ui/keyword_highlight.hpp"
-#include "ui/platform.hpp"
-#include "ui/preview_reader.hpp"
-#include "ui/problem_list_window.hpp"
+#include "store/settings.hpp"
 #include "ui/resource_files.hpp"
-#include "ui/result_table_model.hpp"
 #include "ui/style.hpp"
-#include "ui/wrapping_label.hpp"
 
 namespace quorvane {
 
@@ -39,32 +29,19 @@ FileSearchApp::FileSearchApp(QWidget& root_window, Platform& platform) : root(&r
     }
 
     const StartupSettings settings = read_startup_settings(load_config());
-    image_path = QString::fromStdString(settings.image_path);
-    display_text = QString::fromStdString(settings.display_text);
-    display_font_family = QString::fromStdString(settings.display_font_family);
-    display_font_size = settings.display_font_size;
-    matching_settings_ = settings.matching;
-    cache_enabled_ = settings.cache;
-    formats_ = settings.formats ? format_set_from_names(*settings.formats) : target_exts();
-    preview_height_ = settings.preview_height;
-    preview_shown_ = settings.preview_shown;
-    for (std::size_t i = 0; i < folder_vars.size(); ++i) {
-        folder_vars[i].set(QString::fromStdString(settings.folders[i]));
-    }
+    settings_controller_ = std::make_unique<SettingsController>(*root, platform_, settings);
+    results_panel_ = std::make_unique<ResultsPanel>(*root, platform_, *settings_controller_, BG_ACCENT,
+                                                    settings.preview_height, settings.preview_shown);
+    search_panel_ = std::make_unique<SearchPanel>(*root, platform_, settings, *results_panel_, *settings_controller_);
 
     create_widgets();
-    refresh_history();
-    if (!image_path.isEmpty()) _set_main_image(image_path);
-    update_display_text_area();
+    search_panel_->refresh_history();
+    settings_controller_->show_display_panel();
 }
 
-FileSearchApp::~FileSearchApp() {
-    // The worker keeps the flag and the queue alive itself; stopping it early only spares work.
-    if (is_searching) cancel_search_flag->store(true);
-    // A splitter moved just before the window closed still has its height stored.
-    if (preview_height_save_ != nullptr && preview_height_save_->isActive() && preview_height_)
-        save_preview_height(*preview_height_);
-}
+// The members go in reverse: the search panel asks its worker to stop, the results panel stores
+// a text pane height not stored yet.
+FileSearchApp::~FileSearchApp() = default;
 
 QString FileSearchApp::resource_path(const QString& relative_path) {
     QString base = QCoreApplication::instance() != nullptr ? QCoreApplication::applicationDirPath() : QString();
@@ -80,25 +57,34 @@ void FileSearchApp::_setup_style() {
     root->setStyleSheet(style_sheet({BG_MAIN, BG_FRAME, BG_ACCENT, FG_TEXT}));
 }
 
-bool FileSearchApp::eventFilter(QObject* watched, QEvent* event) {
-    if (tree != nullptr && watched == tree->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        const auto& mouse = static_cast<const QMouseEvent&>(*event);
-        if (mouse.button() == Qt::LeftButton) on_tree_double_click(mouse);
-    }
-    if (tree != nullptr && watched == tree->viewport() && event->type() == QEvent::Resize) fit_path_column();
-    if (watched == result_splitter_ && event->type() == QEvent::Resize) place_preview_pane();
-    if (tree != nullptr && watched == tree && event->type() == QEvent::KeyPress) {
-        const auto& key = static_cast<const QKeyEvent&>(*event);
-        if ((key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && key.modifiers() == Qt::NoModifier) {
-            open_current_row();
-            return true;
-        }
-        if (key.matches(QKeySequence::Copy)) {
-            copy_selected_rows();
-            return true;
-        }
-    }
-    return QObject::eventFilter(watched, event);
-}
+void FileSearchApp::browse_folder(int row) { search_panel_->browse_folder(row); }
+
+void FileSearchApp::clear_single_folder(int row) { search_panel_->clear_single_folder(row); }
+
+void FileSearchApp::start_search() { search_panel_->start_search(); }
+
+void FileSearchApp::process_queue() { search_panel_->process_queue(); }
+
+void FileSearchApp::cancel_searching() { search_panel_->cancel_searching(); }
+
+bool FileSearchApp::worker_may_be_running() const { return search_panel_->worker_may_be_running(); }
+
+void FileSearchApp::refresh_history() { search_panel_->refresh_history(); }
+
+void FileSearchApp::on_history_selected() { search_panel_->on_history_selected(); }
+
+void FileSearchApp::clear_history() { search_panel_->clear_history(); }
+
+void FileSearchApp::export_csv() { results_panel_->export_csv(); }
+
+void FileSearchApp::on_tree_double_click(const QMouseEvent& event) { results_panel_->on_tree_double_click(event); }
+
+void FileSearchApp::open_settings() { settings_controller_->open_settings(); }
+
+void FileSearchApp::close_settings() { settings_controller_->close_settings(); }
+
+void FileSearchApp::select_image() { settings_controller_->select_image(); }
+
+void FileSearchApp::update_display_text_area() { settings_controller_->update_display_text_area(); }
 
 }  // namespace quorvane

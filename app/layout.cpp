@@ -1,4 +1,4 @@
-// FileSearchApp::create_widgets: the main window's four areas and the wiring of their controls.
+// FileSearchApp::create_widgets: the main window's four areas, with the panels' controls placed in them.
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -12,17 +12,11 @@
 
 #include "app/file_search_app.hpp"
 #include "ui/history_combo.hpp"
-#include "ui/problem_list_window.hpp"
 #include "ui/qt_text.hpp"
-#include "ui/widget_sizes.hpp"
-#include "ui/wrapping_label.hpp"
 
 namespace quorvane {
 
 namespace {
-
-// Width of the display panel's text lines.
-constexpr int DISPLAY_TEXT_WRAP_WIDTH = 360;
 
 // A plain frame: the style sheet gives exactly QFrame its background.
 QFrame* plain_frame(QWidget* parent) {
@@ -49,45 +43,33 @@ void FileSearchApp::create_widgets() {
     auto* rows = new QVBoxLayout(rows_frame);
     rows->setContentsMargins(5, 2, 5, 2);
     rows->setSpacing(4);
-    for (int idx = 0; idx < FOLDER_COUNT; ++idx) {
-        auto* row = new QHBoxLayout();
-        row->setSpacing(0);
-        auto* label = new QLabel(utf8("フォルダ%1:").arg(idx + 1), rows_frame);
-        auto* entry = new QLineEdit(rows_frame);
-        set_width_in_characters(*entry, 60);
-        bind_line_edit(folder_vars[static_cast<std::size_t>(idx)], *entry);
-        auto* browse = new QPushButton(utf8("参照"), rows_frame);
-        auto* clear = new QPushButton(utf8("クリア"), rows_frame);
-        connect(browse, &QPushButton::clicked, this, [this, idx] { browse_folder(idx); });
-        connect(clear, &QPushButton::clicked, this, [this, idx] { clear_single_folder(idx); });
-        row->addWidget(label);
-        row->addSpacing(5);
-        row->addWidget(entry);
-        row->addSpacing(5 + 3);
-        row->addWidget(browse);
-        row->addSpacing(3 + 3);
-        row->addWidget(clear);
-        row->addSpacing(3);
-        row->addStretch(1);
-        rows->addLayout(row);
+    for (int row = 0; row < FOLDER_COUNT; ++row) {
+        auto* line = new QHBoxLayout();
+        line->setSpacing(0);
+        auto* label = new QLabel(utf8("フォルダ%1:").arg(row + 1), rows_frame);
+        const SearchPanel::FolderRow controls = search_panel_->create_folder_row(row, rows_frame);
+        line->addWidget(label);
+        line->addSpacing(5);
+        line->addWidget(controls.entry);
+        line->addSpacing(5 + 3);
+        line->addWidget(controls.browse);
+        line->addSpacing(3 + 3);
+        line->addWidget(controls.clear);
+        line->addSpacing(3);
+        line->addStretch(1);
+        rows->addLayout(line);
     }
     rows->addStretch(1);
 
     QFrame* text_frame = plain_frame(folder_group);
     auto* text_layout = new QVBoxLayout(text_frame);
     text_layout->setContentsMargins(0, 5, 0, 5);
-    // As wide as its wrapped text at least, so that its lines break at the wrap width and not
-    // where the column's share of the width happens to end. Where the folder rows, the text
-    // and the picture need more than the window's width, the window widens.
-    text_display_label = new WrappingLabel(DISPLAY_TEXT_WRAP_WIDTH, text_frame);
-    text_layout->addWidget(text_display_label);
+    text_layout->addWidget(settings_controller_->create_text_cell(text_frame));
 
     QFrame* image_frame = plain_frame(folder_group);
     auto* image_layout = new QVBoxLayout(image_frame);
     image_layout->setContentsMargins(0, 5, 0, 5);
-    main_image_label = new QLabel(utf8("画像未設定"), image_frame);
-    main_image_label->setAlignment(Qt::AlignCenter);
-    image_layout->addWidget(main_image_label);
+    image_layout->addWidget(settings_controller_->create_picture_cell(image_frame));
 
     folder_grid->addWidget(rows_frame, 0, 0);
     folder_grid->addWidget(text_frame, 0, 1);
@@ -104,37 +86,22 @@ void FileSearchApp::create_widgets() {
     grid->setHorizontalSpacing(10);
     grid->setVerticalSpacing(5 + 2);
 
-    auto* keyword_entry = new QLineEdit(condition_group);
-    set_width_in_characters(*keyword_entry, 40);
-    bind_line_edit(keyword_var, *keyword_entry);
-    search_button = new QPushButton(utf8("検索開始"), condition_group);
-    history_combo = new HistoryCombo(condition_group);
-    set_width_in_characters(*history_combo, 30);
-    auto* clear_history_button = new QPushButton(utf8("履歴クリア"), condition_group);
-    auto* settings_button = new QPushButton(utf8("設定"), condition_group);
-    connect(search_button, &QPushButton::clicked, this, [this] { start_search(); });
-    connect(history_combo, &HistoryCombo::picked, this, [this] { on_history_selected(); });
-    connect(clear_history_button, &QPushButton::clicked, this, [this] { clear_history(); });
-    connect(settings_button, &QPushButton::clicked, this, [this] { open_settings(); });
+    const SearchPanel::KeywordControls keyword = search_panel_->create_keyword_controls(condition_group);
+    QPushButton* settings_button = settings_controller_->create_settings_button(condition_group);
 
     grid->addWidget(new QLabel(utf8("キーワード:"), condition_group), 0, 0, Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(keyword_entry, 0, 1, Qt::AlignLeft | Qt::AlignVCenter);
-    grid->addWidget(search_button, 0, 2, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(keyword.keyword_entry, 0, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(keyword.search_button, 0, 2, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(new QLabel(utf8("履歴:"), condition_group), 0, 3, Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(history_combo, 0, 4, Qt::AlignLeft | Qt::AlignVCenter);
-    grid->addWidget(clear_history_button, 0, 5, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(keyword.history, 0, 4, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(keyword.clear_history, 0, 5, Qt::AlignLeft | Qt::AlignVCenter);
     grid->addWidget(settings_button, 0, 6, Qt::AlignCenter);
 
     QFrame* mode_frame = plain_frame(condition_group);
     auto* mode_layout = new QHBoxLayout(mode_frame);
     mode_layout->setContentsMargins(0, 0, 0, 0);
     mode_layout->setSpacing(10);
-    auto* and_button = new QRadioButton(utf8("AND（すべて含む）"), mode_frame);
-    auto* or_button = new QRadioButton(utf8("OR（いずれか含む）"), mode_frame);
-    bind_radio_button(search_mode_var, *and_button, QStringLiteral("AND"));
-    bind_radio_button(search_mode_var, *or_button, QStringLiteral("OR"));
-    mode_layout->addWidget(and_button);
-    mode_layout->addWidget(or_button);
+    for (QRadioButton* button : search_panel_->create_mode_buttons(mode_frame)) mode_layout->addWidget(button);
     grid->addWidget(new QLabel(utf8("複数キーワード時の条件:"), condition_group), 1, 0,
                     Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(mode_frame, 1, 1, 1, 2, Qt::AlignLeft | Qt::AlignVCenter);
@@ -145,21 +112,7 @@ void FileSearchApp::create_widgets() {
     auto* options_layout = new QHBoxLayout(options_frame);
     options_layout->setContentsMargins(0, 0, 0, 0);
     options_layout->setSpacing(10);
-    const struct {
-        const char* text;
-        std::string_view key;
-        bool on;
-    } options[] = {
-        {"大文字と小文字を区別しない", IGNORE_CASE_KEY, matching_settings_.ignore_case},
-        {"全角と半角を区別しない", IGNORE_WIDTH_KEY, matching_settings_.ignore_width},
-        {"ひらがなとカタカナを区別しない", IGNORE_KANA_KEY, matching_settings_.ignore_kana},
-    };
-    for (const auto& option : options) {
-        auto* box = new QCheckBox(utf8(option.text), options_frame);
-        box->setChecked(option.on);
-        connect(box, &QCheckBox::toggled, this, [this, key = option.key](bool on) { set_matching_option(key, on); });
-        options_layout->addWidget(box);
-    }
+    for (QCheckBox* box : search_panel_->create_option_boxes(options_frame)) options_layout->addWidget(box);
     grid->addWidget(options_frame, 2, 1, 1, 6, Qt::AlignLeft | Qt::AlignVCenter);
     grid->setColumnStretch(7, 1);  // the seven columns keep their natural widths
     areas->addWidget(condition_group);
@@ -167,7 +120,7 @@ void FileSearchApp::create_widgets() {
     // 3. The result area: the filter line, then the table over the preview pane, which take all
     // remaining room.
     QFrame* result_frame = plain_frame(root);
-    create_result_area(result_frame);
+    results_panel_->create_result_area(result_frame);
     areas->addWidget(result_frame, 1);
 
     // 4. The bottom bar: three buttons, then the status line over the rest of the width.
@@ -175,34 +128,19 @@ void FileSearchApp::create_widgets() {
     auto* bottom = new QHBoxLayout(bottom_frame);
     bottom->setContentsMargins(5, 0, 5, 0);
     bottom->setSpacing(10);
-    cancel_button = new QPushButton(utf8("中止"), bottom_frame);
-    cancel_button->setEnabled(false);
-    auto* export_button = new QPushButton(utf8("CSV出力"), bottom_frame);
-    auto* export_shown_button = new QPushButton(utf8("表示中の行をCSV出力"), bottom_frame);
+    QPushButton* cancel_button = search_panel_->create_cancel_button(bottom_frame);
+    const ResultsPanel::ExportButtons exports = results_panel_->create_export_buttons(bottom_frame);
     auto* quit_button = new QPushButton(utf8("終了"), bottom_frame);
-    connect(cancel_button, &QPushButton::clicked, this, [this] { cancel_searching(); });
-    connect(export_button, &QPushButton::clicked, this, [this] { export_csv(); });
-    connect(export_shown_button, &QPushButton::clicked, this, [this] { export_shown_csv(); });
     connect(quit_button, &QPushButton::clicked, root, &QWidget::close);
-    auto* status_label = new QLabel(bottom_frame);
-    status_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    status_var.set(utf8(IDLE_STATUS_TEXT));
-    bind_label(status_var, *status_label);
+    QLabel* status_label = search_panel_->create_status_label(bottom_frame);
     bottom->addWidget(cancel_button);
-    bottom->addWidget(export_button);
-    bottom->addWidget(export_shown_button);
+    bottom->addWidget(exports.all_rows);
+    bottom->addWidget(exports.shown_rows);
     bottom->addWidget(quit_button);
     bottom->addWidget(status_label, 1);
     // Beside the status line: the count of files that could not be searched, shown only when
     // there are some (hidden, it takes no room in the bar).
-    problem_model_ = std::make_unique<ProblemTableModel>();
-    problems_button_ = new QPushButton(bottom_frame);
-    problems_button_->setObjectName(QStringLiteral("problems_button"));
-    problems_button_->setFlat(true);
-    problems_button_->setCursor(Qt::PointingHandCursor);
-    problems_button_->hide();
-    connect(problems_button_, &QPushButton::clicked, this, [this] { open_problem_list(); });
-    bottom->addWidget(problems_button_);
+    bottom->addWidget(search_panel_->create_problems_button(bottom_frame));
     areas->addWidget(bottom_frame);
 }
 

@@ -1,10 +1,11 @@
-// FileSearchApp's list of files that could not be searched: its button, its window, its export.
+// SearchPanel's list of files that could not be searched: its button, its window, its export.
 #include <QPushButton>
 #include <QTableView>
 #include <filesystem>
 #include <system_error>
 
-#include "app/file_search_app.hpp"
+#include "app/csv_export_dialog.hpp"
+#include "app/search_panel.hpp"
 #include "export/csv_writer.hpp"
 #include "searchrun/run_texts.hpp"
 #include "ui/file_url.hpp"
@@ -14,30 +15,30 @@
 
 namespace quorvane {
 
-QWidget* FileSearchApp::problem_box_parent() const {
-    return problem_window_ ? static_cast<QWidget*>(problem_window_.data()) : root;
+QWidget* SearchPanel::problem_box_parent() const {
+    return problem_window_ ? static_cast<QWidget*>(problem_window_.data()) : root_;
 }
 
-void FileSearchApp::add_problems(std::vector<ProblemRow>&& problems) {
+void SearchPanel::add_problems(std::vector<ProblemRow>&& problems) {
     if (problems.empty()) return;
     problem_model_->append(std::move(problems));
     problems_button_->setText(utf8(problem_count_text(problem_model_->problems().size())));
     problems_button_->show();
 }
 
-void FileSearchApp::clear_problems() {
+void SearchPanel::clear_problems() {
     problem_model_->clear();
     problems_button_->hide();
 }
 
-void FileSearchApp::open_problem_list() {
+void SearchPanel::open_problem_list() {
     if (problem_window_) {
         problem_window_->raise();
         problem_window_->activateWindow();
         return;
     }
     // A window of the main window's: it goes with it, and follows the list as entries come.
-    problem_window_ = new ProblemListWindow(root, *problem_model_);
+    problem_window_ = new ProblemListWindow(root_, *problem_model_);
     problem_window_->setAttribute(Qt::WA_DeleteOnClose);
     connect(problem_window_, &ProblemListWindow::export_requested, this, [this] { export_problem_list(); });
     connect(problem_window_, &ProblemListWindow::open_folder_requested, this,
@@ -45,13 +46,13 @@ void FileSearchApp::open_problem_list() {
     problem_window_->show();
 }
 
-void FileSearchApp::export_problem_list() {
+void SearchPanel::export_problem_list() {
     QWidget* const parent = problem_box_parent();
-    export_to_chosen_csv(parent,
+    export_to_chosen_csv(platform_, parent,
                          [this](const std::string& path) { write_problems_csv(path, problem_model_->problems()); });
 }
 
-void FileSearchApp::open_problem_folder(std::size_t entry) {
+void SearchPanel::open_problem_folder(std::size_t entry) {
     const std::vector<ProblemRow>& problems = problem_model_->problems();
     if (entry >= problems.size()) return;
     QWidget* const parent = problem_box_parent();
@@ -67,13 +68,12 @@ void FileSearchApp::open_problem_folder(std::size_t entry) {
         platform_.show_error(parent, utf8("エラー"), utf8("フォルダが存在しません。"));
         return;
     }
-    platform_.open_with_associated_application(parent, file_url_from_raw_path(folder.native()),
-                                               [self = QPointer<FileSearchApp>(this)](const QString& failure) {
-                                                   if (self.isNull()) return;
-                                                   self->platform_.show_error(
-                                                       self->problem_box_parent(), utf8("エラー"),
-                                                       utf8("フォルダを開けませんでした。\n") + failure);
-                                               });
+    platform_.open_with_associated_application(
+        parent, file_url_from_raw_path(folder.native()), [self = QPointer<SearchPanel>(this)](const QString& failure) {
+            if (self.isNull()) return;
+            self->platform_.show_error(self->problem_box_parent(), utf8("エラー"),
+                                       utf8("フォルダを開けませんでした。\n") + failure);
+        });
 }
 
 }  // namespace quorvane

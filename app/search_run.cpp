@@ -1,4 +1,4 @@
-// FileSearchApp's search run: the checks and start, the poll of the worker's messages, cancelling.
+// SearchPanel's search run: the checks and start, the poll of the worker's messages, cancelling.
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -10,16 +10,15 @@
 #include <utility>
 #include <variant>
 
-#include "app/file_search_app.hpp"
+#include "app/search_panel.hpp"
 #include "base/diagnostics.hpp"
 #include "searchrun/keywords.hpp"
 #include "searchrun/run_plan.hpp"
 #include "searchrun/run_texts.hpp"
 #include "store/history.hpp"
-#include "ui/keyword_highlight.hpp"
 #include "ui/platform.hpp"
+#include "ui/problem_list_window.hpp"
 #include "ui/qt_text.hpp"
-#include "ui/result_table_model.hpp"
 
 namespace quorvane {
 
@@ -47,69 +46,64 @@ std::vector<std::vector<ResultRow>> take_rows(std::vector<std::vector<ResultRow>
 
 }  // namespace
 
-void FileSearchApp::start_search() {
+void SearchPanel::start_search() {
     std::vector<std::string> folder_fields;
     for (const TextVar& folder : folder_vars) folder_fields.push_back(folder.get_utf8());
     RunInput input = check_run_input(keyword_var.get_utf8(), folder_fields);
     if (!input.problem.empty()) {
-        platform_.show_warning(root, utf8("警告"), utf8(input.problem));
+        platform_.show_warning(root_, utf8("警告"), utf8(input.problem));
         return;
     }
-    // The radio buttons' rule: "AND" (or nothing chosen) is AND, anything else OR.
-    const std::string mode_text = search_mode_var.get_utf8();
-    const SearchMode mode =
-        mode_text.empty() || mode_text == "AND" ? SearchMode::all_keywords : SearchMode::any_keyword;
+    const SearchMode mode = search_mode_of_choice(search_mode_var.get());
     if (is_searching) {
-        platform_.show_information(root, utf8("情報"), utf8("検索処理が既に実行中です。"));
+        platform_.show_information(root_, utf8("情報"), utf8("検索処理が既に実行中です。"));
         return;
     }
 
-    _save_folders(true);
+    save_folder_fields(true);
     add_history(input.keyword_text);
     refresh_history();
-    last_keyword = input.keyword_text;
-    result_model_->clear_rows();
-    update_preview();
-    clear_problems();
-
     const MatchOptions options{matching_settings_.ignore_case, matching_settings_.ignore_width,
                                matching_settings_.ignore_kana};
-    QStringList highlighted;
-    for (const std::string& keyword : input.keywords) highlighted << utf8(keyword);
-    PlannedRun planned = plan_run(input, RunChoices{mode, options, formats_, cache_enabled_, std::nullopt});
+    results_.begin_run(input.keyword_text, input.keywords, options);
+    clear_problems();
+
+    PlannedRun planned =
+        plan_run(input, RunChoices{mode, options, choices_.formats(), choices_.cache_enabled(), std::nullopt});
     add_problems(std::move(planned.folder_problems));
     if (planned.job.file_list.empty()) {
-        platform_.show_information(root, utf8("情報"), utf8(NO_TARGET_FILES_TEXT));
+        platform_.show_information(root_, utf8("情報"), utf8(NO_TARGET_FILES_TEXT));
         status_var.set(utf8(IDLE_STATUS_TEXT));
         return;
     }
 
-    is_searching = true;
     cancel_search_flag->store(false);
-    cancel_button->setEnabled(true);
-    search_button->setEnabled(false);
+    show_running(true);
     status_var.set(utf8("検索中..."));
-    root->repaint();  // show the text and the buttons before the worker starts
+    root_->repaint();  // show the text and the buttons before the worker starts
 
     (void)result_queue->take_all_grouped();  // anything left over belongs to no run
-    preview_delegate_->set_keywords(highlighted, options);
     try {
         // Detached: the program never waits for a worker. The worker holds its own references
         // to the flag and the queue, so they live as long as it does.
-        std::thread(&FileSearchApp::_search_worker, std::move(planned.job), cancel_search_flag, result_queue).detach();
+        std::thread(&SearchPanel::run_worker, std::move(planned.job), cancel_search_flag, result_queue).detach();
     } catch (const std::exception& e) {
-        is_searching = false;
-        cancel_button->setEnabled(false);
-        search_button->setEnabled(true);
+        show_running(false);
         status_var.set(utf8(IDLE_STATUS_TEXT));
-        platform_.show_error(root, utf8("エラー"), utf8("検索を開始できませんでした。\n") + utf8(e.what()));
+        platform_.show_error(root_, utf8("エラー"), utf8("検索を開始できませんでした。\n") + utf8(e.what()));
         return;
     }
-    _schedule_poll();
+    schedule_poll();
 }
 
-void FileSearchApp::_search_worker(const SearchJob& job, const std::shared_ptr<std::atomic<bool>>& cancel,
-                                   const std::shared_ptr<MessageQueue>& queue) {
+void SearchPanel::show_running(bool running) {
+    is_searching = running;
+    cancel_button->setEnabled(running);
+    search_button->setEnabled(!running);
+}
+
+void SearchPanel::run_worker(const SearchJob& job, const std::shared_ptr<std::atomic<bool>>& cancel,
+                             const std::shared_ptr<MessageQueue>& queue) {
     try {
         run_search_worker(job, *cancel, *queue);
     } catch (const std::exception& e) {
@@ -123,11 +117,11 @@ void FileSearchApp::_search_worker(const SearchJob& job, const std::shared_ptr<s
     }
 }
 
-void FileSearchApp::_schedule_poll() {
+void SearchPanel::schedule_poll() {
     QTimer::singleShot(POLL_INTERVAL_MS, this, [this] { process_queue(); });
 }
 
-void FileSearchApp::process_queue() {
+void SearchPanel::process_queue() {
     TakenMessages taken = result_queue->take_all_grouped();
     std::size_t next_block = 0;
     std::size_t rows_applied = 0;
@@ -141,37 +135,33 @@ void FileSearchApp::process_queue() {
             // The run's whole list is counted when its box shows.
             add_problems(std::exchange(problems, {}));
             // The rows that came before "done" are in the table when its box shows.
-            result_model_->append_blocks(take_rows(taken.row_blocks, next_block, placed.rows_before - rows_applied));
-            update_filter_count();
+            results_.add_row_blocks(take_rows(taken.row_blocks, next_block, placed.rows_before - rows_applied));
             rows_applied = placed.rows_before;
-            is_searching = false;
-            cancel_button->setEnabled(false);
-            search_button->setEnabled(true);
-            const QString hits = QString::number(results.size());
+            show_running(false);
+            const QString hits = QString::number(results_.row_count());
             status_var.set(utf8(final_status_text(*done)));
             if (done->cancelled) {
-                platform_.show_information(root, utf8("検索中止"),
+                platform_.show_information(root_, utf8("検索中止"),
                                            utf8("検索を中断しました。\n現在のヒット件数: %1 件").arg(hits));
             } else {
-                platform_.show_information(root, utf8("検索完了"),
+                platform_.show_information(root_, utf8("検索完了"),
                                            utf8("検索が完了しました。\nヒット件数: %1 件").arg(hits));
             }
         }
     }
-    result_model_->append_blocks(take_rows(taken.row_blocks, next_block, SIZE_MAX));
-    update_filter_count();
+    results_.add_row_blocks(take_rows(taken.row_blocks, next_block, SIZE_MAX));
     add_problems(std::move(problems));
-    if (is_searching || !result_queue->empty()) _schedule_poll();
+    if (is_searching || !result_queue->empty()) schedule_poll();
 }
 
-void FileSearchApp::cancel_searching() {
+void SearchPanel::cancel_searching() {
     if (!is_searching) return;
     cancel_search_flag->store(true);
     status_var.set(utf8("検索中止要求中..."));
-    root->repaint();
+    root_->repaint();
 }
 
-bool FileSearchApp::worker_may_be_running() const {
+bool SearchPanel::worker_may_be_running() const {
     // Besides this window, only a worker holds the queue.
     return result_queue.use_count() > 1;
 }

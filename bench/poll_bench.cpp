@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "app/file_search_app.hpp"
+#include "probe/window_probe.hpp"
 #include "searchrun/result_row.hpp"
-#include "tests/gui/window_probe.hpp"
 #include "ui/platform.hpp"
 
 namespace {
@@ -258,7 +258,8 @@ std::string time_sort_and_filter(double& worst_ms, double& worst_all_ms) {
     const char* headings[] = {"No",         "ファイル名",  "該当位置", "位置内の個数", "ファイル内の個数",
                               "プレビュー", "ファイルパス"};
     for (const int column : {1, 1, 2, 3, 4, 5, 6, 1, 0}) {
-        const StepTime took = time_step(window, [column](FileSearchApp& app) { app.sort_by_column(column); });
+        const StepTime took =
+            time_step(window, [column](FileSearchApp& app) { app.results_panel().sort_by_column(column); });
         worst_ms = std::max(worst_ms, took.cpu_ms);
         worst_all_ms = std::max(worst_all_ms, took.all_cpu_ms);
         std::snprintf(line, sizeof line, "sort by %s: %.1f ms (CPU %.1f ms, all threads %.1f ms)", headings[column],
@@ -266,10 +267,10 @@ std::string time_sort_and_filter(double& worst_ms, double& worst_all_ms) {
         lines += std::string(line) + "\n";
     }
     // A filter typed key by key, then taken back, with the table sorted by file name.
-    window.app->sort_by_column(1);
+    window.app->results_panel().sort_by_column(1);
     for (const char* text : {"b", "bu", "bud", "budget 4", "budget 42", "budget 4", "報", "報告書_1", "", "改訂"}) {
-        const StepTime took =
-            time_step(window, [text](FileSearchApp& app) { app.set_result_filter(QString::fromUtf8(text)); });
+        const StepTime took = time_step(
+            window, [text](FileSearchApp& app) { app.results_panel().set_result_filter(QString::fromUtf8(text)); });
         worst_ms = std::max(worst_ms, took.cpu_ms);
         worst_all_ms = std::max(worst_all_ms, took.all_cpu_ms);
         std::snprintf(line, sizeof line, "filter \"%s\": %.1f ms (CPU %.1f ms, all threads %.1f ms)", text,
@@ -282,8 +283,8 @@ std::string time_sort_and_filter(double& worst_ms, double& worst_all_ms) {
 // Polls while rows arrive into a table sorted by file name and filtered.
 Figures time_arranged_polls(int per_poll) {
     Window window;
-    window.app->sort_by_column(1);
-    window.app->set_result_filter(QStringLiteral("budget"));
+    window.app->results_panel().sort_by_column(1);
+    window.app->results_panel().set_result_filter(QStringLiteral("budget"));
     std::vector<double> times;
     double max_cpu_ms = 0;
     for (int sent = 0; sent < TOTAL_ROWS;) {

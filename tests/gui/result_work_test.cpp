@@ -341,10 +341,10 @@ TEST_F(ResultWork, ContextMenuActionsReachTheDesktop) {
         for (QAction* action : menu.actions()) found << action->text();
         return found;
     };
-    std::unique_ptr<QMenu> pdf_menu = app->row_menu(0);
+    std::unique_ptr<QMenu> pdf_menu = app->results_panel().row_menu(0);
     EXPECT_EQ(texts(*pdf_menu),
               QStringList({u8("ファイルを開く"), u8("フォルダを開く"), u8("パスをコピー"), u8("このページを開く")}));
-    std::unique_ptr<QMenu> txt_menu = app->row_menu(1);
+    std::unique_ptr<QMenu> txt_menu = app->results_panel().row_menu(1);
     EXPECT_EQ(texts(*txt_menu), QStringList({u8("ファイルを開く"), u8("フォルダを開く"), u8("パスをコピー")}));
 
     txt_menu->actions()[0]->trigger();

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "app/file_search_app.hpp"
-#include "tests/gui/window_probe.hpp"
+#include "probe/window_probe.hpp"
 #include "tests/support/store_temp_dir.hpp"
 #include "ui/history_combo.hpp"
 #include "ui/platform.hpp"

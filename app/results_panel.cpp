@@ -1,20 +1,25 @@
-// FileSearchApp's result area: the filter line, the table with its sort and its path column, the text pane
-// (本文表示) in a splitter under it.
+// ResultsPanel's area: the filter line, the table with its sort and its path column, the text pane (本文表示) in a
+// splitter under it; a run's rows taken in; the table's double-click and keys.
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
+#include <QStringList>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/file_search_app.hpp"
+#include "app/results_panel.hpp"
+#include "store/settings.hpp"
 #include "ui/keyword_highlight.hpp"
 #include "ui/preview_pane.hpp"
 #include "ui/preview_reader.hpp"
@@ -34,7 +39,22 @@ constexpr int RESULT_AREA_MIN_HEIGHT = 40;
 
 }  // namespace
 
-void FileSearchApp::create_result_area(QWidget* frame) {
+ResultsPanel::ResultsPanel(QWidget& root, Platform& platform, const ReadingChoices& choices, QColor highlight,
+                           std::optional<int> preview_height, bool preview_shown)
+    : root_(&root),
+      platform_(platform),
+      choices_(choices),
+      highlight_(highlight),
+      preview_height_(preview_height),
+      preview_shown_(preview_shown) {}
+
+ResultsPanel::~ResultsPanel() {
+    // A splitter moved just before the window closed still has its height stored.
+    if (preview_height_save_ != nullptr && preview_height_save_->isActive() && preview_height_)
+        save_preview_height(*preview_height_);
+}
+
+void ResultsPanel::create_result_area(QWidget* frame) {
     auto* result_layout = new QVBoxLayout(frame);
     result_layout->setContentsMargins(0, 0, 0, 0);
     result_layout->setSpacing(4);
@@ -68,8 +88,8 @@ void FileSearchApp::create_result_area(QWidget* frame) {
     tree = new ResultTableView(result_splitter_);
     result_model_ = std::make_unique<ResultTableModel>(results);
     tree->setModel(result_model_.get());
-    preview_delegate_ = new KeywordHighlightDelegate(BG_ACCENT, tree);
-    tree->setItemDelegateForColumn(PREVIEW_COLUMN, preview_delegate_);
+    snippet_highlight_ = new KeywordHighlightDelegate(highlight_, tree);
+    tree->setItemDelegateForColumn(PREVIEW_COLUMN, snippet_highlight_);
     tree->setSelectionBehavior(QAbstractItemView::SelectRows);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tree->setShowGrid(false);
@@ -110,7 +130,7 @@ void FileSearchApp::create_result_area(QWidget* frame) {
     }
     connect(result_model_.get(), &QAbstractItemModel::modelReset, this, [this] { update_filter_count(); });
 
-    preview_pane_ = new PreviewPane(BG_ACCENT, result_splitter_);
+    preview_pane_ = new PreviewPane(highlight_, result_splitter_);
     connect(preview_pane_, &PreviewPane::close_requested, this, [this] { show_preview(false); });
     result_splitter_->addWidget(tree);
     result_splitter_->addWidget(preview_pane_);
@@ -142,7 +162,7 @@ void FileSearchApp::create_result_area(QWidget* frame) {
 
     // The window's keys.
     const auto shortcut = [this](const QKeySequence& keys, auto handler) {
-        auto* made = new QShortcut(keys, root);
+        auto* made = new QShortcut(keys, root_);
         connect(made, &QShortcut::activated, this, handler);
     };
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { focus_filter(); });
@@ -151,14 +171,58 @@ void FileSearchApp::create_result_area(QWidget* frame) {
     update_filter_count();
 }
 
-void FileSearchApp::fit_path_column() {
+ResultsPanel::ExportButtons ResultsPanel::create_export_buttons(QWidget* parent) {
+    auto* all_rows = new QPushButton(utf8("CSV出力"), parent);
+    auto* shown_rows = new QPushButton(utf8("表示中の行をCSV出力"), parent);
+    connect(all_rows, &QPushButton::clicked, this, [this] { export_csv(); });
+    connect(shown_rows, &QPushButton::clicked, this, [this] { export_shown_csv(); });
+    return {all_rows, shown_rows};
+}
+
+bool ResultsPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (tree != nullptr && watched == tree->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const auto& mouse = static_cast<const QMouseEvent&>(*event);
+        if (mouse.button() == Qt::LeftButton) on_tree_double_click(mouse);
+    }
+    if (tree != nullptr && watched == tree->viewport() && event->type() == QEvent::Resize) fit_path_column();
+    if (watched == result_splitter_ && event->type() == QEvent::Resize) place_preview_pane();
+    if (tree != nullptr && watched == tree && event->type() == QEvent::KeyPress) {
+        const auto& key = static_cast<const QKeyEvent&>(*event);
+        if ((key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter) && key.modifiers() == Qt::NoModifier) {
+            open_current_row();
+            return true;
+        }
+        if (key.matches(QKeySequence::Copy)) {
+            copy_selected_rows();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ResultsPanel::begin_run(const std::string& keyword_text, const std::vector<std::string>& keywords,
+                             const MatchOptions& options) {
+    last_keyword = keyword_text;
+    result_model_->clear_rows();
+    update_preview();
+    QStringList highlighted;
+    for (const std::string& keyword : keywords) highlighted << utf8(keyword);
+    snippet_highlight_->set_keywords(highlighted, options);
+}
+
+void ResultsPanel::add_row_blocks(std::vector<std::vector<ResultRow>>&& blocks) {
+    result_model_->append_blocks(std::move(blocks));
+    update_filter_count();
+}
+
+void ResultsPanel::fit_path_column() {
     int others = 0;
     for (int column = 0; column < PATH_COLUMN; ++column) others += tree->columnWidth(column);
     const int width = std::max(RESULT_COLUMNS[PATH_COLUMN].width, tree->viewport()->width() - others);
     if (tree->columnWidth(PATH_COLUMN) != width) tree->setColumnWidth(PATH_COLUMN, width);
 }
 
-void FileSearchApp::sort_by_column(int column) {
+void ResultsPanel::sort_by_column(int column) {
     const ResultOrder& order = result_model_->order();
     Qt::SortOrder direction = Qt::AscendingOrder;
     if (column != 0 && order.sort_column() == column && order.sort_order() == Qt::AscendingOrder)
@@ -171,18 +235,18 @@ void FileSearchApp::sort_by_column(int column) {
     }
 }
 
-void FileSearchApp::set_result_filter(const QString& text) {
+void ResultsPanel::set_result_filter(const QString& text) {
     if (filter_edit_->text() != text) filter_edit_->setText(text);  // comes back here through the field
     result_model_->set_filter(text);
     update_filter_count();
 }
 
-void FileSearchApp::update_filter_count() {
+void ResultsPanel::update_filter_count() {
     filter_count_label_->setText(
         utf8("%1 件中 %2 件を表示").arg(result_model_->total_rows()).arg(result_model_->rowCount()));
 }
 
-void FileSearchApp::focus_filter() {
+void ResultsPanel::focus_filter() {
     filter_edit_->setFocus(Qt::ShortcutFocusReason);
     filter_edit_->selectAll();
 }

@@ -1,5 +1,5 @@
-// FileSearchApp's settings: the matching options, the formats collected, and the settings
-// window (opening it, choosing the picture, the cache, the about box, storing the choices when it closes).
+// SettingsController's settings: the formats collected, the cache, and the settings window (opening it, choosing the
+// picture, the about box, storing the choices when it closes).
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -8,7 +8,7 @@
 
 #include <thread>
 
-#include "app/file_search_app.hpp"
+#include "app/settings_controller.hpp"
 #include "base/diagnostics.hpp"
 #include "base/unicode_text.hpp"
 #include "cache/cache_place.hpp"
@@ -28,20 +28,27 @@ QString trimmed(const QString& text) {
 
 }  // namespace
 
-void FileSearchApp::set_matching_option(std::string_view key, bool on) {
-    if (key == IGNORE_CASE_KEY) {
-        matching_settings_.ignore_case = on;
-    } else if (key == IGNORE_WIDTH_KEY) {
-        matching_settings_.ignore_width = on;
-    } else if (key == IGNORE_KANA_KEY) {
-        matching_settings_.ignore_kana = on;
-    } else {
-        return;
-    }
-    save_matching_option(key, on);
+SettingsController::SettingsController(QWidget& root, Platform& platform, const StartupSettings& settings)
+    : root_(&root),
+      platform_(platform),
+      image_path(QString::fromStdString(settings.image_path)),
+      display_text(QString::fromStdString(settings.display_text)),
+      display_font_family(QString::fromStdString(settings.display_font_family)),
+      display_font_size(settings.display_font_size),
+      cache_enabled_(settings.cache),
+      formats_(settings.formats ? format_set_from_names(*settings.formats) : target_exts()) {}
+
+QPushButton* SettingsController::create_settings_button(QWidget* parent) {
+    auto* button = new QPushButton(utf8("設定"), parent);
+    connect(button, &QPushButton::clicked, this, [this] { open_settings(); });
+    return button;
 }
 
-void FileSearchApp::set_format(const std::string& extension, bool on) {
+QWidget* SettingsController::settings_box_parent() const {
+    return settings_window.isNull() ? root_ : static_cast<QWidget*>(settings_window.data());
+}
+
+void SettingsController::set_format(const std::string& extension, bool on) {
     const std::string dotted = known_format_extension(extension);
     if (dotted.empty()) return;
     FormatSet chosen = formats_;
@@ -57,13 +64,13 @@ void FileSearchApp::set_format(const std::string& extension, bool on) {
     if (!settings_window.isNull()) settings_window->show_formats(formats_);
 }
 
-void FileSearchApp::set_cache_enabled(bool on) {
+void SettingsController::set_cache_enabled(bool on) {
     if (on == cache_enabled_) return;
     cache_enabled_ = on;
     save_cache_setting(on);
 }
 
-void FileSearchApp::clear_extraction_cache() {
+void SettingsController::clear_extraction_cache() {
     const std::string folder = default_cache_folder();
     if (folder.empty()) return;
     if (!settings_window.isNull()) settings_window->clear_cache_button()->setEnabled(false);
@@ -87,13 +94,13 @@ void FileSearchApp::clear_extraction_cache() {
     }).detach();
 }
 
-void FileSearchApp::open_settings() {
+void SettingsController::open_settings() {
     if (!settings_window.isNull()) {
         // Open already: to the front, with the edits it holds.
         settings_window->bring_to_front();
         return;
     }
-    auto* window = new SettingsWindow(root, sorted_unique_families(platform_.font_families()));
+    auto* window = new SettingsWindow(root_, sorted_unique_families(platform_.font_families()));
     settings_window = window;
     settings_image_label = window->image_label();
     settings_preview_image = QPixmap();
@@ -124,10 +131,9 @@ void FileSearchApp::open_settings() {
     if (!image_path.isEmpty()) _set_settings_image(image_path);
 }
 
-void FileSearchApp::select_image() {
-    QWidget* dialog_parent = settings_window.isNull() ? root : static_cast<QWidget*>(settings_window.data());
+void SettingsController::select_image() {
     const std::optional<QString> chosen =
-        platform_.choose_open_file(dialog_parent, utf8("画像ファイルを選択"),
+        platform_.choose_open_file(settings_box_parent(), utf8("画像ファイルを選択"),
                                    {{utf8("画像ファイル"), QStringLiteral("*.png;*.jpg;*.jpeg;*.bmp;*.gif")},
                                     {utf8("すべてのファイル"), QStringLiteral("*.*")}});
     if (chosen) {
@@ -141,12 +147,11 @@ void FileSearchApp::select_image() {
     if (!settings_window.isNull()) settings_window->bring_to_front();
 }
 
-void FileSearchApp::show_about() {
-    QWidget* parent = settings_window.isNull() ? root : static_cast<QWidget*>(settings_window.data());
-    platform_.show_information(parent, utf8(ABOUT_TITLE), about_text());
+void SettingsController::show_about() {
+    platform_.show_information(settings_box_parent(), utf8(ABOUT_TITLE), about_text());
 }
 
-void FileSearchApp::close_settings() {
+void SettingsController::close_settings() {
     if (settings_window.isNull()) return;
     display_text = trimmed(text_input->toPlainText());
     if (const QString family = trimmed(font_family_var.get()); !family.isEmpty()) display_font_family = family;

@@ -1,4 +1,4 @@
-// FileSearchApp's text pane (本文表示): the current row's place asked for, its answer shown, the pane opened or
+// ResultsPanel's text pane (本文表示): the current row's place asked for, its answer shown, the pane opened or
 // closed and given its height.
 #include <QSplitter>
 #include <QTableView>
@@ -6,8 +6,9 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "app/file_search_app.hpp"
+#include "app/results_panel.hpp"
 #include "cache/cache_place.hpp"
+#include "store/settings.hpp"
 #include "ui/keyword_highlight.hpp"
 #include "ui/preview_pane.hpp"
 #include "ui/preview_reader.hpp"
@@ -27,7 +28,7 @@ QString place_title(const PreviewRequest& request) {
 
 }  // namespace
 
-void FileSearchApp::show_preview(bool shown) {
+void ResultsPanel::show_preview(bool shown) {
     if (preview_toggle_->isChecked() != shown) preview_toggle_->setChecked(shown);  // comes back here
     if (preview_shown_ == shown) return;
     preview_shown_ = shown;
@@ -42,7 +43,7 @@ void FileSearchApp::show_preview(bool shown) {
     }
 }
 
-void FileSearchApp::place_preview_pane() {
+void ResultsPanel::place_preview_pane() {
     if (preview_pane_placed_ || preview_pane_->isHidden()) return;
     const int room = result_splitter_->height() - result_splitter_->handleWidth();
     if (room <= 0) return;  // not laid out yet: the splitter's first resize comes back here
@@ -52,11 +53,11 @@ void FileSearchApp::place_preview_pane() {
     preview_pane_placed_ = true;
 }
 
-void FileSearchApp::step_preview(bool forward) {
+void ResultsPanel::step_preview(bool forward) {
     if (preview_shown_) preview_pane_->step(forward);
 }
 
-void FileSearchApp::update_preview() {
+void ResultsPanel::update_preview() {
     if (!preview_shown_) return;
     const QModelIndex current = tree->currentIndex();
     const ResultRow* row = current.isValid() ? shown_row(current.row()) : nullptr;
@@ -67,7 +68,7 @@ void FileSearchApp::update_preview() {
     }
     PreviewRequest request{row->path, row->location, row->stamp, std::nullopt};
     // Documents through the extraction cache when it is on: the reading the search kept, at once.
-    if (cache_enabled_) {
+    if (choices_.cache_enabled()) {
         const std::string cache_folder = default_cache_folder();
         if (!cache_folder.empty()) request.cache = CacheSettings{cache_folder};
     }
@@ -75,7 +76,7 @@ void FileSearchApp::update_preview() {
     preview_reader_->request(std::move(request));
 }
 
-void FileSearchApp::show_place_text(const PreviewRequest& request, PlaceText&& text) {
+void ResultsPanel::show_place_text(const PreviewRequest& request, PlaceText&& text) {
     const QString title = place_title(request);
     switch (text.state) {
         case PlaceTextState::vanished:
@@ -92,7 +93,7 @@ void FileSearchApp::show_place_text(const PreviewRequest& request, PlaceText&& t
     if (text.state == PlaceTextState::changed) notes << utf8("ファイルは検索後に変更されています。");
     if (text.cut) notes << utf8("先頭の %1 文字だけを表示しています。").arg(PLACE_TEXT_MAX_CHARACTERS);
     preview_pane_->show_text(title, notes.join(QLatin1Char(' ')), QString::fromStdString(text.text),
-                             preview_delegate_->keywords(), preview_delegate_->options());
+                             snippet_highlight_->keywords(), snippet_highlight_->options());
 }
 
 }  // namespace quorvane
